@@ -1,0 +1,454 @@
+#include "platform/textio.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr size_t inputBlock = 256 * 1024;
+constexpr size_t outputBlock = 256 * 1024;
+
+OutStream* openOutputs = nullptr;
+bool stderrFailed = false;
+bool anyWriteFailed = false;
+bool exiting = false;
+
+// Writes every byte or reports failure; retries on interruption.
+bool writeAll(int fd, const char* data, size_t len)
+{
+    while (len > 0) {
+        ssize_t n = ::write(fd, data, len);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        len -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Removes every CR that stands right before an LF; returns the new length.
+size_t joinCrLf(char* p, size_t n)
+{
+    char* cr = static_cast<char*>(memchr(p, '\r', n));
+    if (!cr)
+        return n;
+    const char* src = cr;
+    const char* end = p + n;
+    char* dst = cr;
+    while (src < end) {
+        if (*src == '\r' && src + 1 < end && src[1] == '\n') {
+            ++src;
+            continue;
+        }
+        *dst++ = *src++;
+    }
+    return static_cast<size_t>(dst - p);
+}
+
+void* allocOrDie(size_t n)
+{
+    void* p = std::malloc(n);
+    if (!p) {
+        static const char msg[] = "out of memory\n";
+        writeAll(2, msg, sizeof msg - 1);
+        _exit(1);
+    }
+    return p;
+}
+
+void flushAtExit()
+{
+    if (!exiting) {
+        exiting = true;
+        flushAll();
+        if (anyWriteFailed || stderrFailed)
+            _exit(1);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- input
+
+InStream::InStream(int fd)
+    : fd_(fd), buf_(static_cast<char*>(allocOrDie(inputBlock))), cap_(inputBlock)
+{
+}
+
+InStream::~InStream()
+{
+    std::free(buf_);
+}
+
+// Reads the next block behind end_, translated. Returns the bytes added,
+// 0 at the end of the input, -1 on a read error.
+long InStream::fill()
+{
+    if (eof_)
+        return 0;
+    flushAll();
+    for (;;) {
+        size_t held = pendingCR_ ? 1 : 0;
+        char* region = buf_ + end_;
+        size_t room = cap_ - end_ - held;
+        ssize_t n = ::read(fd_, region + held, room);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error_ = errno;
+            return -1;
+        }
+        if (n == 0) {
+            eof_ = true;
+            if (pendingCR_) {
+                pendingCR_ = false;
+                buf_[end_++] = '\r';
+                return 1;
+            }
+            return 0;
+        }
+        if (pendingCR_)
+            region[0] = '\r';
+        pendingCR_ = false;
+        size_t len = joinCrLf(region, static_cast<size_t>(n) + held);
+        // A CR at the end of the block may belong to a CR LF split by it.
+        if (region[len - 1] == '\r') {
+            pendingCR_ = true;
+            --len;
+        }
+        end_ += len;
+        if (len > 0)
+            return static_cast<long>(len);
+    }
+}
+
+long InStream::readPiece(char* dst, size_t max, bool& endReached)
+{
+    endReached = false;
+    size_t copied = 0;
+    while (copied < max) {
+        if (pos_ == end_) {
+            pos_ = end_ = 0;
+            long got = fill();
+            if (got < 0)
+                return -1;
+            if (got == 0) {
+                endReached = true;
+                break;
+            }
+        }
+        size_t want = end_ - pos_;
+        if (want > max - copied)
+            want = max - copied;
+        const char* src = buf_ + pos_;
+        const char* lf = static_cast<const char*>(memchr(src, '\n', want));
+        size_t take = lf ? static_cast<size_t>(lf - src) + 1 : want;
+        memcpy(dst + copied, src, take);
+        copied += take;
+        pos_ += take;
+        if (lf)
+            break;
+    }
+    return static_cast<long>(copied);
+}
+
+InStream::LineStatus InStream::getLine(const char*& data, size_t& len)
+{
+    size_t scanned = 0;
+    for (;;) {
+        const char* start = buf_ + pos_;
+        size_t avail = end_ - pos_;
+        const char* lf = static_cast<const char*>(memchr(start + scanned, '\n', avail - scanned));
+        if (lf) {
+            data = start;
+            len = static_cast<size_t>(lf - start);
+            pos_ += len + 1;
+            return Line;
+        }
+        scanned = avail;
+        if (eof_) {
+            if (avail == 0)
+                return End;
+            data = start;
+            len = avail;
+            pos_ = end_;
+            return LastLine;
+        }
+        if (pos_ > 0) {
+            memmove(buf_, start, avail);
+            pos_ = 0;
+            end_ = avail;
+        }
+        if (cap_ - end_ < 2) {
+            // A line longer than the buffer: make room for it.
+            size_t bigger = cap_ * 2;
+            char* grown = static_cast<char*>(std::realloc(buf_, bigger));
+            if (!grown) {
+                err().write("out of memory\n", 14);
+                exitProcess(1);
+            }
+            buf_ = grown;
+            cap_ = bigger;
+        }
+        if (fill() < 0)
+            return ReadError;
+    }
+}
+
+long InStream::readRaw(char* dst, size_t max)
+{
+    if (pos_ < end_) {
+        size_t take = end_ - pos_ < max ? end_ - pos_ : max;
+        memcpy(dst, buf_ + pos_, take);
+        pos_ += take;
+        return static_cast<long>(take);
+    }
+    flushAll();
+    for (;;) {
+        ssize_t n = ::read(fd_, dst, max);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error_ = errno;
+            return -1;
+        }
+        return static_cast<long>(n);
+    }
+}
+
+// ---------------------------------------------------------------- output
+
+OutStream::OutStream(int fd, std::string failMessage)
+    : fd_(fd),
+      buf_(static_cast<char*>(allocOrDie(outputBlock))),
+      failMessage_(std::move(failMessage)),
+      next_(openOutputs)
+{
+    openOutputs = this;
+}
+
+OutStream::OutStream(int fd, Unbuffered)
+    : fd_(fd), buf_(static_cast<char*>(allocOrDie(outputBlock))), unbuffered_(true)
+{
+}
+
+OutStream::~OutStream()
+{
+    if (fd_ >= 0)
+        flush();
+    for (OutStream** p = &openOutputs; *p; p = &(*p)->next_) {
+        if (*p == this) {
+            *p = next_;
+            break;
+        }
+    }
+    std::free(buf_);
+}
+
+bool OutStream::drain()
+{
+    if (len_ == 0 || failed_)
+        return true;
+    size_t len = len_;
+    len_ = 0;
+    if (writeAll(fd_, buf_, len))
+        return true;
+    if (unbuffered_) {
+        stderrFailed = true;
+        return true;
+    }
+    failed_ = true;
+    anyWriteFailed = true;
+    return false;
+}
+
+void OutStream::fail()
+{
+    err().write(failMessage_.data(), failMessage_.size());
+    exitProcess(1);
+}
+
+void OutStream::flush()
+{
+    if (!drain())
+        fail();
+}
+
+void OutStream::close()
+{
+    flush();
+    if (fd_ >= 0 && ::close(fd_) != 0) {
+        fd_ = -1;
+        failed_ = true;
+        anyWriteFailed = true;
+        fail();
+    }
+    fd_ = -1;
+}
+
+void OutStream::afterWrite()
+{
+    if (unbuffered_)
+        drain();
+}
+
+void OutStream::put(char c)
+{
+    if (unbuffered_ && len_ == 0)
+        flushAll();
+    if (len_ + 2 > outputBlock)
+        flush();
+    if (c == '\n')
+        buf_[len_++] = '\r';
+    buf_[len_++] = c;
+    afterWrite();
+}
+
+void OutStream::fill(char c, size_t count)
+{
+    if (unbuffered_)
+        flushAll();
+    while (count > 0) {
+        if (len_ == outputBlock)
+            flush();
+        size_t room = outputBlock - len_;
+        size_t take = count < room ? count : room;
+        memset(buf_ + len_, c, take);
+        len_ += take;
+        count -= take;
+    }
+    afterWrite();
+}
+
+void OutStream::append(const char* data, size_t len)
+{
+    const char* end = data + len;
+    while (data < end) {
+        const char* lf = static_cast<const char*>(memchr(data, '\n', static_cast<size_t>(end - data)));
+        size_t seg = lf ? static_cast<size_t>(lf - data) : static_cast<size_t>(end - data);
+        while (seg > 0) {
+            if (len_ == outputBlock)
+                flush();
+            size_t room = outputBlock - len_;
+            size_t take = seg < room ? seg : room;
+            memcpy(buf_ + len_, data, take);
+            len_ += take;
+            data += take;
+            seg -= take;
+        }
+        if (lf) {
+            if (len_ + 2 > outputBlock)
+                flush();
+            buf_[len_++] = '\r';
+            buf_[len_++] = '\n';
+            ++data;
+        }
+    }
+}
+
+void OutStream::write(const char* data, size_t len)
+{
+    if (unbuffered_)
+        flushAll();
+    append(data, len);
+    afterWrite();
+}
+
+void OutStream::printf(const char* format, ...)
+{
+    char local[512];
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf(local, sizeof local, format, args);
+    va_end(args);
+    if (n < 0)
+        return;
+    if (static_cast<size_t>(n) < sizeof local) {
+        write(local, static_cast<size_t>(n));
+        return;
+    }
+    std::string big(static_cast<size_t>(n) + 1, '\0');
+    va_start(args, format);
+    vsnprintf(big.data(), big.size(), format, args);
+    va_end(args);
+    write(big.data(), static_cast<size_t>(n));
+}
+
+void flushAll()
+{
+    for (OutStream* s = openOutputs; s; s = s->next_) {
+        if (!s->drain())
+            s->fail();
+    }
+}
+
+// ---------------------------------------------------------------- process
+
+void exitProcess(int status)
+{
+    if (!exiting) {
+        exiting = true;
+        // A failing stream reports and comes back here; it is drained once.
+        for (OutStream* s = openOutputs; s; s = s->next_) {
+            if (!s->drain())
+                err().write(s->failMessage_.data(), s->failMessage_.size());
+        }
+    }
+    if ((anyWriteFailed || stderrFailed) && status == 0)
+        status = 1;
+    if (anyWriteFailed)
+        status = 1;
+    std::_Exit(status);
+}
+
+InStream& in()
+{
+    static InStream stream(0);
+    return stream;
+}
+
+OutStream& out()
+{
+    static OutStream* stream = [] {
+        struct stat st;
+        if (fstat(1, &st) == 0 && S_ISFIFO(st.st_mode)) {
+#ifdef F_SETPIPE_SZ
+            // A bigger pipe lets the next filter of a pipeline read in large
+            // blocks; a refusal changes nothing.
+            (void)fcntl(1, F_SETPIPE_SZ, 1 << 20);
+#endif
+        }
+        std::atexit(flushAtExit);
+        return new OutStream(1, "vekWriteLineNl: Error\n");
+    }();
+    return *stream;
+}
+
+OutStream& err()
+{
+    static OutStream* stream = new OutStream(2, OutStream::Unbuffered{});
+    return *stream;
+}
+
+int openRead(const char* path)
+{
+    return ::open(path, O_RDONLY | O_CLOEXEC);
+}
+
+int openWrite(const char* path)
+{
+    return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+}  // namespace platform

@@ -1,0 +1,114 @@
+// Buffered text-mode streams over file descriptors.
+//
+// Input: a CR immediately followed by LF is read as one LF; a lone CR stays a
+// byte of the line. Output: every LF written goes out as CR LF.
+//
+// Flush policy: an output stream is flushed when its buffer is full, before
+// every write to standard error, before every refill of an input buffer, and
+// at exit. A failed write is fatal: the stream's failure message goes to
+// standard error and the process ends with status 1.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+// Flushes every open output stream.
+void flushAll();
+
+// Flushes everything and ends the process. Status 1 replaces 0 when any
+// write failed.
+[[noreturn]] void exitProcess(int status);
+
+class InStream {
+public:
+    explicit InStream(int fd);
+    ~InStream();
+    InStream(const InStream&) = delete;
+    InStream& operator=(const InStream&) = delete;
+
+    // Copies bytes up to and including the next LF, at most max of them.
+    // endReached is set when the input ended during this read. Returns the
+    // number of bytes copied, or -1 on a read error (see error()).
+    long readPiece(char* dst, size_t max, bool& endReached);
+
+    enum LineStatus { End = 0, Line = 1, LastLine = 2, ReadError = -1 };
+    // Next whole line without its LF, of any length; the view stays valid
+    // until the next call. LastLine is a final line that had no LF.
+    LineStatus getLine(const char*& data, size_t& len);
+
+    // Raw block read for binary copying: no CR LF translation.
+    long readRaw(char* dst, size_t max);
+
+    int error() const { return error_; }
+    int fd() const { return fd_; }
+
+private:
+    long fill();
+
+    int fd_;
+    char* buf_;
+    size_t cap_;
+    size_t pos_ = 0;
+    size_t end_ = 0;
+    bool pendingCR_ = false;
+    bool eof_ = false;
+    int error_ = 0;
+};
+
+class OutStream {
+public:
+    // failMessage is written to standard error when this stream cannot take
+    // its bytes.
+    OutStream(int fd, std::string failMessage);
+    // The standard error stream: unbuffered, and a failure is only noted.
+    struct Unbuffered {};
+    OutStream(int fd, Unbuffered);
+    ~OutStream();
+    OutStream(const OutStream&) = delete;
+    OutStream& operator=(const OutStream&) = delete;
+
+    void write(const char* data, size_t len);
+    void write(const std::string& s) { write(s.data(), s.size()); }
+    void put(char c);
+    // Writes count copies of c (not an LF).
+    void fill(char c, size_t count);
+    void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // Hands the buffer to the kernel; a failure ends the process.
+    void flush();
+    // Flushes and closes the descriptor; a failure ends the process.
+    void close();
+
+    void setFailMessage(std::string message) { failMessage_ = std::move(message); }
+    int fd() const { return fd_; }
+
+private:
+    friend void flushAll();
+    friend void exitProcess(int);
+    bool drain();
+    void fail();
+    void append(const char* data, size_t len);
+    void afterWrite();
+
+    int fd_;
+    char* buf_;
+    size_t len_ = 0;
+    std::string failMessage_;
+    bool failed_ = false;
+    bool unbuffered_ = false;
+    OutStream* next_ = nullptr;
+};
+
+InStream& in();
+OutStream& out();
+// Standard error writes every call at once, after all output streams have
+// been flushed.
+OutStream& err();
+
+// Open a file by name; -1 with errno set on failure.
+int openRead(const char* path);
+int openWrite(const char* path);
+
+}  // namespace platform

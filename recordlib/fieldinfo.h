@@ -1,0 +1,19 @@
+// Readers of the column-definition file: one line per field, "start length
+// name", with comment lines beginning with "*". Reader B lists what it reads
+// to listFile; readers C and D keep the names; reader D also reads a layer
+// start and length before the name. Every error ends the process.
+#pragma once
+
+#include "recordlib/lineio.h"
+
+constexpr int maxDefinitions = 4096;
+
+int vekSetFldInfoB(InStream* defFile, OutStream* listFile, int maxFields, int firstOutPos,
+                   int* requiredLength, int* start, int* length, int* outPos);
+
+int vekSetFldInfoC(InStream* defFile, OutStream* listFile, int maxFields, int firstOutPos,
+                   int* requiredLength, int* start, int* length, int* outPos, char** name);
+
+int vekSetFldInfoD(InStream* defFile, OutStream* listFile, int maxFields, int firstOutPos,
+                   int* requiredLength, int* start, int* length, int* outPos, char** name,
+                   int* layerStart, int* layerLength);

@@ -1,0 +1,36 @@
+#include "recordlib/lineio.h"
+
+#include <cstring>
+
+int vekReadLine(InStream* fp, int size, char* buf, int* eofFlag)
+{
+    bool endReached = false;
+    long got = fp->readPiece(buf, static_cast<size_t>(size - 1), endReached);
+    if (got < 0 || (got == 0 && !endReached)) {
+        int err = fp->error();
+        int held = static_cast<int>(strnlen(buf, static_cast<size_t>(size - 1)));
+        platform::err().printf("vekReadLine: Error strerr: %s\n", strerror(err));
+        platform::err().printf("vekReadLine: Error length:line  =%d: %.*s\n", held, held, buf);
+        platform::exitProcess(1);
+    }
+    if (got == 0) {
+        // The input has ended; the buffer keeps the line read before.
+        *eofFlag = -1;
+        return 0;
+    }
+    buf[got] = '\0';
+    const char* nul = static_cast<const char*>(memchr(buf, '\0', static_cast<size_t>(got)));
+    int len = static_cast<int>(nul ? nul - buf : got);
+    if (len > 0 && buf[len - 1] == '\n')
+        buf[--len] = '\0';
+    *eofFlag = endReached ? -1 : 0;
+    return len;
+}
+
+int vekWriteLineNl(OutStream* fp, char* buf, int len)
+{
+    buf[len] = '\0';
+    fp->write(buf, strnlen(buf, static_cast<size_t>(len)));
+    fp->put('\n');
+    return 0;
+}

@@ -1,0 +1,17 @@
+// The line reader and writer of the record programs.
+#pragma once
+
+#include "platform/textio.h"
+
+using platform::InStream;
+using platform::OutStream;
+
+// Reads one line into buf (size bytes, NUL included). Returns its length
+// without the removed line feed; *eofFlag is -1 when the input ended during
+// this read, else 0. A line longer than size - 1 bytes comes in pieces. A
+// read error ends the process.
+int vekReadLine(InStream* fp, int size, char* buf, int* eofFlag);
+
+// Writes buf up to len bytes (or its first NUL) and a line end. Stores a NUL
+// at buf[len].
+int vekWriteLineNl(OutStream* fp, char* buf, int len);
