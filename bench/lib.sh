@@ -12,7 +12,17 @@ RUNS=${RUNS:-5}
 make_data()
 {
     mkdir -p "$DATA"
-    [ -s "$DATA/sorted2.txt" ] && return
+    # One generator at a time; the others wait for its files.
+    exec 9>"$DATA/.lock"
+    flock 9
+    if [ ! -s "$DATA/sorted2.txt" ]; then
+        generate_data
+    fi
+    flock -u 9
+}
+
+generate_data()
+{
     echo "generating data in $DATA" >&2
     mawk -v n=5000000 -v keys=100000 -v seed=42 'BEGIN {
         srand(seed)
@@ -30,7 +40,8 @@ make_data()
             k = int(rand() * 50000) * 2
             printf "K%09d%s\n", k, "ZZZZZZZZZZZZZZZZZZZZ"
         }
-    }' | LC_ALL=C sort > "$DATA/sorted2.txt"
+    }' | LC_ALL=C sort > "$DATA/sorted2.txt.part"
+    mv "$DATA/sorted2.txt.part" "$DATA/sorted2.txt"
 }
 
 # compare LABEL OURS THEIRS...: times our command beside each standard one
