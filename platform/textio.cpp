@@ -13,7 +13,6 @@ namespace platform {
 
 namespace {
 
-constexpr size_t inputBlock = 256 * 1024;
 constexpr size_t outputBlock = 256 * 1024;
 
 OutStream* openOutputs = nullptr;
@@ -81,8 +80,9 @@ void flushAtExit()
 
 // ---------------------------------------------------------------- input
 
-InStream::InStream(int fd)
-    : fd_(fd), buf_(static_cast<char*>(allocOrDie(inputBlock))), cap_(inputBlock)
+InStream::InStream(int fd, size_t blockSize)
+    : fd_(fd), buf_(static_cast<char*>(allocOrDie(blockSize < 2 ? 2 : blockSize))),
+      cap_(blockSize < 2 ? 2 : blockSize)
 {
 }
 
@@ -397,6 +397,11 @@ void flushAll()
 
 void exitProcess(int status)
 {
+#ifdef KOL_FUZZ
+    for (OutStream* s = openOutputs; s; s = s->next_)
+        s->len_ = 0;
+    throw ProcessExit{status};
+#endif
     if (!exiting) {
         exiting = true;
         // A failing stream reports and comes back here; it is drained once.

@@ -21,9 +21,17 @@ void flushAll();
 // write failed.
 [[noreturn]] void exitProcess(int status);
 
+#ifdef KOL_FUZZ
+// In fuzzing builds exitProcess throws this instead of ending the process.
+struct ProcessExit {
+    int status;
+};
+#endif
+
 class InStream {
 public:
-    explicit InStream(int fd);
+    // blockSize is the size of one read; tests use small ones.
+    explicit InStream(int fd, size_t blockSize = 256 * 1024);
     ~InStream();
     InStream(const InStream&) = delete;
     InStream& operator=(const InStream&) = delete;
