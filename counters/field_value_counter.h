@@ -1,0 +1,82 @@
+// FieldValueCounter: one fixed-width field of a record and how often each
+// distinct value of it was seen.
+//
+// Typical use, once per record:
+//     std::string_view v = counter.extract(record);
+//     counter.add(v);            // or counter.contains(v)
+// and at the end counter.print() for the table on standard output.
+//
+// Values are byte strings (NUL bytes included). They are looked up by view,
+// so a value already in the table costs no allocation; only a new value is
+// copied. Counts are 64-bit.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "counters/count_table.h"
+
+class FieldValueCounter {
+public:
+    // Public so that a default-constructed counter can be set up in place.
+    int start = 0;        // 1-based column of the field's first byte
+    int length = 0;       // bytes; a negative length takes the rest of the record
+    char separator = ' '; // between the columns of a printed row
+    // The field cut by the last extract: a view into that record, valid as
+    // long as the record's bytes are.
+    std::string_view value;
+
+    explicit FieldValueCounter(int start = 0, int length = 0, char separator = ' ')
+        : start(start), length(length), separator(separator)
+    {
+    }
+
+    // Cuts the field from record and stores it in value: up to length bytes
+    // from column start, fewer when the record ends inside the field, empty
+    // when the record ends before column start (or start is below 1). Never
+    // reads outside record; the result points into record.
+    std::string_view extract(std::string_view record)
+    {
+        value = cut(record, start, length);
+        return value;
+    }
+
+    // Counts one more occurrence of v; returns its new count.
+    long long add(std::string_view v) { return table_.add(v); }
+    // Whether v was added before; the table is not changed.
+    bool contains(std::string_view v) const { return table_.contains(v); }
+    // How often v was added (0 when never).
+    long long count(std::string_view v) const { return table_.count(v); }
+
+    // The sum of all counts, that is the number of add calls.
+    long long total() const { return table_.total(); }
+    // The number of distinct values.
+    size_t size() const { return table_.size(); }
+
+    // Writes the table to platform::out(), one row per value in ascending
+    // unsigned-byte order: value, separator, count (right-aligned in 12
+    // columns when the separator is a blank), separator, the count's ratio
+    // to total() with 6 decimals, line end. An empty table writes nothing.
+    void print() const;
+
+    void setName(std::string_view n) { name_.assign(n.data(), n.size()); }
+    const std::string& getName() const { return name_; }
+
+    // The cutting rule shared with LayerValueCounter.
+    static std::string_view cut(std::string_view record, int start, int length)
+    {
+        if (start < 1)
+            return {};
+        size_t from = static_cast<size_t>(start) - 1;
+        if (from >= record.size())
+            return {};
+        size_t have = record.size() - from;
+        size_t want = length < 0 ? have : static_cast<size_t>(length);
+        return record.substr(from, want < have ? want : have);
+    }
+
+private:
+    std::string name_;
+    counters::CountTable table_;
+};
