@@ -1,0 +1,145 @@
+// kolruns: count the runs of equal keys in sorted standard input and write
+// one line per run, the key and its count, to standard output.
+#include <cerrno>
+#include <cstring>
+
+#include "platform/numbers.h"
+#include "platform/textio.h"
+#include "recordlib/lineio.h"
+
+using platform::err;
+using platform::exitProcess;
+
+namespace {
+
+constexpr int recordSize = 8192;
+
+char record[recordSize];
+char keyBuffer[recordSize];
+
+void usage()
+{
+    err().printf("Missing file names\n");
+    err().printf("Compiled: %s %s\n", __DATE__, __TIME__);
+    err().printf("Usage: kolruns  KeyStartPos [KeyLength]\n");
+    err().printf("    (Standard input must contain (partially) sorted data.)\n");
+    err().printf("    (Standard output will contain the record counts.)\n");
+    exitProcess(1);
+}
+
+bool isBlank(const char* text)
+{
+    while (platform::isScanSpace(static_cast<unsigned char>(*text)))
+        ++text;
+    return *text == '\0';
+}
+
+// Reads a numeric argument the "%d" way: blank text warns and keeps the
+// default, other text is echoed and read as far as it is a number.
+void readArgument(const char* text, int position, const char* echo, int& value)
+{
+    if (isBlank(text)) {
+        err().printf("kolruns: Error line argument %d %s\n", position, text);
+        return;
+    }
+    err().printf(echo, text);
+    platform::scanInt(text, value);
+}
+
+void tooShort(long long keyEnd, long long number, int len)
+{
+    record[len] = '\0';
+    err().printf("kolruns: Too short record. Key end=%lld: Nrec=%lld: %s\n", keyEnd, number,
+                 record);
+    exitProcess(1);
+}
+
+void writeKey(OutStream* fp, char* key, int keyLength)
+{
+    key[keyLength] = '\0';
+    fp->write(key, static_cast<size_t>(keyLength));
+}
+
+void writeRun(OutStream& out, int keyLength, long long count)
+{
+    writeKey(&out, keyBuffer, keyLength);
+    out.printf("%12lld\n", count);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    errno = 0;
+    if (argc < 2)
+        usage();
+    OutStream& out = platform::out();
+    out.setFailMessage("kolruns: Write error on standard output\n");
+
+    int keyStartPos = 1;
+    int keyLength = 0;
+    readArgument(argv[1], 1, "*KeyStartPos %s\n", keyStartPos);
+    bool lengthGiven = argc > 2;
+    if (lengthGiven)
+        readArgument(argv[2], 2, "*KeyLength   %s\n", keyLength);
+    // The key has to lie inside the records; refuse what never can.
+    if (keyStartPos < 1) {
+        err().printf("kolruns: Bad key start. KeyStartPos=%d\n", keyStartPos);
+        exitProcess(1);
+    }
+    if (keyLength < 0) {
+        err().printf("kolruns: Bad key length. KeyLength=%d\n", keyLength);
+        exitProcess(1);
+    }
+    int keyStart = keyStartPos - 1;
+    long long keyEnd = lengthGiven ? static_cast<long long>(keyStart) + keyLength : 0;
+
+    InStream* in = &platform::in();
+    int eofFlag = 0;
+    int len = vekReadLine(in, recordSize, record, &eofFlag);
+    if (len == 0 && eofFlag == -1) {
+        err().printf("kolruns: Empty inputfile\n");
+        exitProcess(0);
+    }
+    if (keyEnd == 0) {
+        keyEnd = len;
+        if (keyStart > len) {
+            err().printf("kolruns: Key start beyond the first record. KeyStartPos=%d: Nrec=1: %s\n",
+                keyStartPos, record);
+            exitProcess(1);
+        }
+    }
+    if (keyLength == 0)
+        keyLength = static_cast<int>(keyEnd - keyStart);
+    if (len < keyEnd)
+        tooShort(keyEnd, 1, len);
+
+    size_t keyBytes = static_cast<size_t>(keyLength);
+    memcpy(keyBuffer, record + keyStart, keyBytes);
+    long long run = 1;
+    long long inputRecords = 1;
+    long long outputRecords = 0;
+    while (eofFlag != -1) {
+        len = vekReadLine(in, recordSize, record, &eofFlag);
+        if (len == 0 && eofFlag == -1)
+            break;
+        ++inputRecords;
+        if (len < keyEnd)
+            tooShort(keyEnd, inputRecords, len);
+        if (memcmp(record + keyStart, keyBuffer, keyBytes) == 0) {
+            ++run;
+            continue;
+        }
+        writeRun(out, keyLength, run);
+        ++outputRecords;
+        memcpy(keyBuffer, record + keyStart, keyBytes);
+        run = 1;
+    }
+    writeRun(out, keyLength, run);
+    ++outputRecords;
+
+    err().printf("*InputRecords  %lld\n", inputRecords);
+    err().printf("*OutputRecords %lld\n", outputRecords);
+    out.close();
+    exitProcess(0);
+}
