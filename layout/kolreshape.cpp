@@ -49,7 +49,7 @@ void composeRecord(OutStream& out, const char* rec, int recLength, int n)
         size_t from = static_cast<size_t>(start[i]) - 1;
         size_t have = from < static_cast<size_t>(recLength) ? recLength - from : 0;
         size_t copy = have < len ? have : len;
-        out.write(rec + from, copy);
+        out.writeLineBytes(rec + from, copy);
         out.fill(' ', len - copy);
     }
 }
@@ -101,7 +101,7 @@ int main(int argc, char** argv)
             vekWriteLineNl(&err(), record, len);
         }
         composeRecord(out, record, len, n);
-        out.put('\n');
+        out.endLine();
         if (eofFlag == -1)
             break;
     }

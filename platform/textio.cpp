@@ -13,11 +13,12 @@ namespace platform {
 
 namespace {
 
-constexpr size_t outputBlock = 256 * 1024;
 
 OutStream* openOutputs = nullptr;
 bool stderrFailed = false;
 bool anyWriteFailed = false;
+// The exit status of the first output stream that failed.
+int writeFailStatus = 1;
 bool exiting = false;
 
 // Writes every byte or reports failure; retries on interruption.
@@ -71,7 +72,9 @@ void flushAtExit()
     if (!exiting) {
         exiting = true;
         flushAll();
-        if (anyWriteFailed || stderrFailed)
+        if (anyWriteFailed)
+            _exit(writeFailStatus);
+        if (stderrFailed)
             _exit(1);
     }
 }
@@ -268,15 +271,22 @@ bool OutStream::drain()
         stderrFailed = true;
         return true;
     }
+    noteFailure();
+    return false;
+}
+
+void OutStream::noteFailure()
+{
+    if (!anyWriteFailed)
+        writeFailStatus = failStatus_;
     failed_ = true;
     anyWriteFailed = true;
-    return false;
 }
 
 void OutStream::fail()
 {
     err().write(failMessage_.data(), failMessage_.size());
-    exitProcess(1);
+    exitProcess(failStatus_);
 }
 
 void OutStream::flush()
@@ -290,8 +300,7 @@ void OutStream::close()
     flush();
     if (fd_ >= 0 && ::close(fd_) != 0) {
         fd_ = -1;
-        failed_ = true;
-        anyWriteFailed = true;
+        noteFailure();
         fail();
     }
     fd_ = -1;
@@ -413,7 +422,7 @@ void exitProcess(int status)
     if ((anyWriteFailed || stderrFailed) && status == 0)
         status = 1;
     if (anyWriteFailed)
-        status = 1;
+        status = writeFailStatus;
     std::_Exit(status);
 }
 

@@ -6,10 +6,12 @@
 // Flush policy: an output stream is flushed when its buffer is full, before
 // every write to standard error, before every refill of an input buffer, and
 // at exit. A failed write is fatal: the stream's failure message goes to
-// standard error and the process ends with status 1.
+// standard error and the process ends with status 1 (or the status chosen
+// with setFailStatus).
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 namespace platform {
@@ -17,8 +19,8 @@ namespace platform {
 // Flushes every open output stream.
 void flushAll();
 
-// Flushes everything and ends the process. Status 1 replaces 0 when any
-// write failed.
+// Flushes everything and ends the process. When a write failed, the failed
+// stream's status (1 unless chosen) replaces the given one.
 [[noreturn]] void exitProcess(int status);
 
 #ifdef KOL_FUZZ
@@ -28,10 +30,14 @@ struct ProcessExit {
 };
 #endif
 
+// Sizes of one read and of an output buffer; small enough to stay in cache.
+constexpr size_t inputBlock = 64 * 1024;
+constexpr size_t outputBlock = 64 * 1024;
+
 class InStream {
 public:
     // blockSize is the size of one read; tests use small ones.
-    explicit InStream(int fd, size_t blockSize = 256 * 1024);
+    explicit InStream(int fd, size_t blockSize = inputBlock);
     ~InStream();
     InStream(const InStream&) = delete;
     InStream& operator=(const InStream&) = delete;
@@ -82,6 +88,27 @@ public:
     void put(char c);
     // Writes count copies of c (not an LF).
     void fill(char c, size_t count);
+
+    // Bytes of one line, which hold no LF: no translation is needed.
+    void writeLineBytes(const char* data, size_t len)
+    {
+        if (!unbuffered_ && len <= outputBlock - len_) {
+            memcpy(buf_ + len_, data, len);
+            len_ += len;
+            return;
+        }
+        write(data, len);
+    }
+    // The line end, CR LF.
+    void endLine()
+    {
+        if (!unbuffered_ && len_ + 2 <= outputBlock) {
+            buf_[len_++] = '\r';
+            buf_[len_++] = '\n';
+            return;
+        }
+        put('\n');
+    }
     void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // Hands the buffer to the kernel; a failure ends the process.
@@ -90,6 +117,8 @@ public:
     void close();
 
     void setFailMessage(std::string message) { failMessage_ = std::move(message); }
+    // The exit status after a failed write to this stream; 1 unless set.
+    void setFailStatus(int status) { failStatus_ = status; }
     int fd() const { return fd_; }
 
 private:
@@ -97,6 +126,7 @@ private:
     friend void exitProcess(int);
     bool drain();
     void fail();
+    void noteFailure();
     void append(const char* data, size_t len);
     void afterWrite();
 
@@ -105,6 +135,7 @@ private:
     size_t len_ = 0;
     std::string failMessage_;
     bool failed_ = false;
+    int failStatus_ = 1;
     bool unbuffered_ = false;
     OutStream* next_ = nullptr;
 };

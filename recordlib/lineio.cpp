@@ -30,7 +30,8 @@ int vekReadLine(InStream* fp, int size, char* buf, int* eofFlag)
 int vekWriteLineNl(OutStream* fp, char* buf, int len)
 {
     buf[len] = '\0';
-    fp->write(buf, strnlen(buf, static_cast<size_t>(len)));
-    fp->put('\n');
+    // A line read by vekReadLine holds no LF before its NUL.
+    fp->writeLineBytes(buf, strnlen(buf, static_cast<size_t>(len)));
+    fp->endLine();
     return 0;
 }
