@@ -1,0 +1,79 @@
+// koltally: the frequency table of one fixed-width field of the records on
+// standard input, with each value's count and ratio.
+#include <cstring>
+#include <string_view>
+
+#include "counters/error_exit.h"
+#include "counters/field_value_counter.h"
+#include "counters/total_format.h"
+#include "platform/numbers.h"
+#include "platform/textio.h"
+
+using platform::err;
+using platform::exitProcess;
+
+namespace {
+
+void usage()
+{
+    err().printf("Usage   : koltally  Startcolumn Length [SeparatorOption(t,s,or c)]\n");
+    err().printf("Standard Input  : Input Data (Fixed formated) \n");
+    err().printf("Standard Output : Value Frequency Ratio\n");
+    err().printf("Compiled: %s %s\n", __DATE__, __TIME__);
+    exitProcess(1);
+}
+
+char separatorFor(char letter)
+{
+    return letter == 't' ? '\t' : letter == 'c' ? ',' : ' ';
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    platform::out().setFailMessage("koltally: Standard output write error\n");
+    if (argc < 3)
+        usage();
+
+    // No record has a column before 1, so a start below 1 is refused too.
+    int startColumn = platform::leadingInt(argv[1]);
+    if (startColumn < 1)
+        errorExit("column start error", argv[1]);
+    int length = platform::leadingInt(argv[2]);
+    if (length == 0)
+        errorExit("column length error", argv[2]);
+    char letter = 's';
+    if (argc > 3) {
+        letter = argv[3][0];
+        if (letter != 's' && letter != 't' && letter != 'c')
+            errorExit("separator option error", argv[3]);
+    }
+
+    FieldValueCounter counter(startColumn, length, separatorFor(letter));
+    platform::InStream& in = platform::in();
+    for (;;) {
+        const char* data;
+        size_t len;
+        platform::InStream::LineStatus status = in.getLine(data, len);
+        if (status == platform::InStream::Line) {
+            counter.add(counter.extract(std::string_view(data, len)));
+            continue;
+        }
+        if (status == platform::InStream::End)
+            break;
+        if (status == platform::InStream::LastLine)
+            errorExit("Error: Last line is not empty.", data, strnlen(data, len));
+        errorExit("Error: Read error on standard input.", strerror(in.error()));
+    }
+
+    char total[32];
+    counters::formatTotal(counter.total(), total);
+    err().printf("*Values,Frequencies, and Ratios \n");
+    err().printf("*StartCol %s\n", argv[1]);
+    err().printf("*Length   %s\n", argv[2]);
+    err().printf("*Separator %c\n", letter);
+    err().printf("*Total %s\n", total);
+    counter.print();
+    exitProcess(0);
+}
