@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -23,8 +25,10 @@ inline int memoryFile(const uint8_t* data, size_t size)
     return fd;
 }
 
-#define FUZZ_CHECK(cond)            \
-    do {                            \
-        if (!(cond))                \
-            __builtin_trap();       \
+#define FUZZ_CHECK(cond)                                                   \
+    do {                                                                   \
+        if (!(cond)) {                                                     \
+            fprintf(stderr, "check failed: %s:%d: %s\n", __FILE__, __LINE__, #cond); \
+            abort();                                                       \
+        }                                                                  \
     } while (0)
