@@ -79,6 +79,24 @@ void flushAtExit()
     }
 }
 
+// A standard descriptor closed by the caller is taken by /dev/null opened
+// the wrong way round, so that its use fails instead of some later open
+// file taking its place.
+struct StandardDescriptors {
+    StandardDescriptors()
+    {
+        for (int fd = 0; fd <= 2; ++fd) {
+            if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+                int opened = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+                if (opened >= 0 && opened != fd) {
+                    dup2(opened, fd);
+                    ::close(opened);
+                }
+            }
+        }
+    }
+} standardDescriptors;
+
 }  // namespace
 
 // ---------------------------------------------------------------- input

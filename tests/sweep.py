@@ -80,7 +80,11 @@ class Sweep:
         if status is None:
             return
         want_status, want_line = expected
-        first = err.split(b"\r\n")[0].split(b"\n")[0]
+        # Report and header lines begin with an asterisk, echo lines with a
+        # blank; the first other line is the message.
+        lines = [l for l in err.replace(b"\r\n", b"\n").split(b"\n")
+                 if not l.startswith((b"*", b" "))]
+        first = lines[0] if lines else b""
         if status != want_status:
             self.fail(prog, label, "status %s, expected %s; stderr %r" % (status, want_status, err[:300]))
         elif not first.startswith(want_line.encode("latin-1")):
@@ -136,7 +140,7 @@ def sweep_program(s, p):
 
     # Endless input through the line reader keeps its memory bounded.
     if p.get("bounded", False):
-        result = run("endless input", stdin=b"", stdin_path="/dev/zero",
+        result = run("endless input", args=p.get("bounded_args", args), stdin=b"", stdin_path="/dev/zero",
                      shell_prefix=s.memory_limit + "timeout 2", timeout=20)
         if result[0] != 124:
             s.fail(prog, "endless input", "status %s (expected to run until stopped); stderr %r"
