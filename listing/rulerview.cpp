@@ -120,7 +120,7 @@ int main(int argc, char** argv)
     // Code page 932 needs no locale switch here: the length test is our own.
     if (argc > 4 || (argc > 1 && (strcmp(argv[1], "-h") == 0 || strcmp(argv[1], "--help") == 0)))
         usage();
-    platform::out().setFailMessage("rulerview: Error write standard output\n");
+    platform::out().setFailMessage("rulerview: Standard output write error\n");
 
     uint32_t startLine = 1;
     uint32_t endLine = 4294967295u;
