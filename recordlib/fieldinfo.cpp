@@ -63,7 +63,7 @@ int readDefinitions(Reader reader, const char* readerName, InStream* defFile,
         listFile->write("*      Out       Len  Varname\n", 30);
 
     int count = 0;
-    int lineNumber = 0;
+    long long lineNumber = 0;
     long long position = firstOutPos;
     long long required = 0;
     for (;;) {
@@ -90,7 +90,7 @@ int readDefinitions(Reader reader, const char* readerName, InStream* defFile,
             const char* name = nullptr;
             size_t nameLength = 0;
             if (!parseDefinition(reader, line, numbers, name, nameLength)) {
-                platform::err().printf("%s: Missing Field. Line=%d: %s\n", readerName,
+                platform::err().printf("%s: Missing Field. Line=%lld: %s\n", readerName,
                                        lineNumber, line);
                 platform::exitProcess(1);
             }
