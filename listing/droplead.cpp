@@ -46,7 +46,10 @@ int main(int argc, char** argv)
             ++skippedRecords;
         } else {
             ++selectedRecords;
-            vekWriteLineNl(&out, record, len);
+            // What vekWriteLineNl does, without its second look for a NUL:
+            // the length already stops at the first one.
+            out.writeLineBytes(record, static_cast<size_t>(len));
+            out.endLine();
         }
         if (eofFlag == -1)
             break;

@@ -60,7 +60,7 @@ void writeNumber(OutStream& out, unsigned long long n)
     } while (n > 0);
     while (end - p < 8)
         *--p = ' ';
-    out.write(p, static_cast<size_t>(end - p));
+    out.writeLineBytes(p, static_cast<size_t>(end - p));
 }
 
 [[noreturn]] void doubleByteError(OutStream& out, unsigned long long recordNumber, int column,
@@ -71,6 +71,17 @@ void writeNumber(OutStream& out, unsigned long long n)
     err().printf(format, recordNumber, column, length);
     out.printf(format, recordNumber, column, length);
     exitProcess(-1);
+}
+
+// Whether the eight bytes at p are all ASCII other than NUL, so each is a
+// character of one byte.
+inline bool plainAscii8(const char* p)
+{
+    uint64_t w;
+    memcpy(&w, p, sizeof w);
+    constexpr uint64_t ones = 0x0101010101010101u;
+    constexpr uint64_t highs = 0x8080808080808080u;
+    return ((w | ((w - ones) & ~w)) & highs) == 0;
 }
 
 // Writes one record in lines of width bytes. A double-byte character that
@@ -84,9 +95,9 @@ void printRecord(OutStream& out, unsigned long long recordNumber, int len, const
         int carry = p - segStart;
         if (segStart > 0) {
             if (carry == 0) {
-                out.fill(' ', 8);
+                out.writeLineBytes("        ", 8);
             } else {
-                out.write("      --", 8);
+                out.writeLineBytes("      --", 8);
                 out.fill('>', static_cast<size_t>(carry));
             }
         }
@@ -94,9 +105,13 @@ void printRecord(OutStream& out, unsigned long long recordNumber, int len, const
         int from = p;
         if (segEnd < len - 1) {
             while (p <= segEnd) {
+                while (segEnd + 1 - p >= 8 && plainAscii8(rec + p))
+                    p += 8;
+                if (p > segEnd)
+                    break;
                 int n = platform::mbCharLength(rec + p, 2);
                 if (n != 1 && n != 2) {
-                    out.write(rec + from, static_cast<size_t>(p - from));
+                    out.writeLineBytes(rec + from, static_cast<size_t>(p - from));
                     doubleByteError(out, recordNumber, p, n);
                 }
                 p += n;
@@ -105,12 +120,12 @@ void printRecord(OutStream& out, unsigned long long recordNumber, int len, const
             // A record's last line is written as it is.
             p = len;
         }
-        if (p > from)
-            out.write(rec + from, static_cast<size_t>(p - from));
-        out.put('\n');
+        // Records hold no LF: vekReadLine has taken it off.
+        out.writeLineBytes(rec + from, static_cast<size_t>(p - from));
+        out.endLine();
     }
     if (len == 0)
-        out.put('\n');
+        out.endLine();
 }
 
 }  // namespace
