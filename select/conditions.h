@@ -65,9 +65,18 @@ inline int conditionHolds(int code, int r)
 }
 
 // Compares length bytes as unsigned values; the sign tells the order.
+// Short fields, the usual case, are compared in place of a library call.
 inline int compareBytes(const char* left, const char* right, int length)
 {
-    return length > 0 ? memcmp(left, right, static_cast<size_t>(length)) : 0;
+    if (length > 16)
+        return memcmp(left, right, static_cast<size_t>(length));
+    for (int i = 0; i < length; ++i) {
+        unsigned char a = static_cast<unsigned char>(left[i]);
+        unsigned char b = static_cast<unsigned char>(right[i]);
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    return 0;
 }
 
 // "Warning: Too short record ..." for a record not long enough to evaluate.
