@@ -46,9 +46,8 @@ void readArgument(const char* text, int position, const char* echo, int& value)
     platform::scanInt(text, value);
 }
 
-void tooShort(long long keyEnd, long long number, int len)
+void tooShort(long long keyEnd, long long number)
 {
-    record[len] = '\0';
     err().printf("kolruns: Too short record. Key end=%lld: Nrec=%lld: %s\n", keyEnd, number,
                  record);
     exitProcess(1);
@@ -112,7 +111,7 @@ int main(int argc, char** argv)
     if (keyLength == 0)
         keyLength = static_cast<int>(keyEnd - keyStart);
     if (len < keyEnd)
-        tooShort(keyEnd, 1, len);
+        tooShort(keyEnd, 1);
 
     size_t keyBytes = static_cast<size_t>(keyLength);
     memcpy(keyBuffer, record + keyStart, keyBytes);
@@ -125,7 +124,7 @@ int main(int argc, char** argv)
             break;
         ++inputRecords;
         if (len < keyEnd)
-            tooShort(keyEnd, inputRecords, len);
+            tooShort(keyEnd, inputRecords);
         if (memcmp(record + keyStart, keyBuffer, keyBytes) == 0) {
             ++run;
             continue;
