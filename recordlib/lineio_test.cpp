@@ -18,7 +18,7 @@ namespace {
 // A temporary file holding the given bytes, open for reading.
 class Input {
 public:
-    explicit Input(const std::string& bytes)
+    explicit Input(const std::string& bytes, size_t blockSize = platform::inputBlock)
     {
         char name[] = "/tmp/lineio_test.XXXXXX";
         fd_ = mkstemp(name);
@@ -26,7 +26,7 @@ public:
         unlink(name);
         EXPECT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
         lseek(fd_, 0, SEEK_SET);
-        stream_ = std::make_unique<InStream>(fd_);
+        stream_ = std::make_unique<InStream>(fd_, blockSize);
     }
     ~Input()
     {
@@ -47,9 +47,10 @@ struct Read {
 };
 
 // Reads until the end as a caller would: stop after a call with the flag -1.
-std::vector<Read> readAll(const std::string& bytes, int size)
+std::vector<Read> readAll(const std::string& bytes, int size,
+                          size_t blockSize = platform::inputBlock)
 {
-    Input input(bytes);
+    Input input(bytes, blockSize);
     std::vector<char> buf(static_cast<size_t>(size), 'Z');
     std::vector<Read> reads;
     for (;;) {
@@ -89,21 +90,13 @@ TEST(VekReadLine, CarriageReturns)
 
 TEST(VekReadLine, CarriageReturnAtTheEndOfAnInputBlock)
 {
-    // The CR of a CR LF pair may end one block of the stream and the LF
-    // begin the next; a lone CR there must survive as well.
-    for (size_t before : {size_t{65535}, size_t{131071}, size_t{262143}}) {
-        for (const char* after : {"\n", "y\n"}) {
-            std::string line(before, 'x');
-            std::string bytes = line + "\r" + after;
-            std::vector<Read> reads = readAll(bytes, 8192);
-            std::string joined;
-            for (const Read& r : reads)
-                joined += r.text;
-            std::string expected = line + (after[0] == '\n' ? "" : "\ry");
-            EXPECT_EQ(joined.size(), expected.size()) << before << after;
-            EXPECT_TRUE(joined == expected) << before << after;
-        }
-    }
+    // Wherever the blocks of the stream end, a CR LF pair split by a block
+    // end is one LF and a lone CR stays; pieces do not depend on blocks.
+    const std::string bytes = "ab\r\ncd\r\r\ne\rf\r\n\r\rghijk\r";
+    const std::string expected = "2,0:ab|3,0:cd\r|0,0:|3,0:e\rf|0,0:|3,0:\r\rg|3,0:hij|2,-1:k\r|";
+    for (size_t block = 2; block <= 9; ++block)
+        EXPECT_EQ(describe(readAll(bytes, 4, block)), expected) << "block " << block;
+    EXPECT_EQ(describe(readAll(bytes, 4)), expected);
 }
 
 TEST(VekReadLine, PiecesOfSizeMinusOneBytes)
