@@ -1,0 +1,56 @@
+// The code page 932 length test where rulerview cannot reach it (a NUL, a
+// lead byte with nothing behind it), and the form of the time text.
+#include "platform/locale.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace {
+
+int lengthOf(const char* bytes, size_t n = 2)
+{
+    return platform::mbCharLength(bytes, n);
+}
+
+TEST(MbCharLength, SingleBytes)
+{
+    EXPECT_EQ(lengthOf("\0a", 2), 0);
+    for (int b : {0x01, 0x41, 0x7F, 0x80, 0xA0, 0xA1, 0xDF, 0xFD, 0xFE, 0xFF}) {
+        char s[2] = {static_cast<char>(b), '\x81'};
+        EXPECT_EQ(lengthOf(s), 1) << b;
+    }
+}
+
+TEST(MbCharLength, LeadAndTrailRanges)
+{
+    for (int lead : {0x81, 0x9F, 0xE0, 0xFC}) {
+        for (int trail : {0x40, 0x7E, 0x80, 0xFC}) {
+            char s[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            EXPECT_EQ(lengthOf(s), 2) << lead << " " << trail;
+        }
+        for (int trail : {0x00, 0x3F, 0x7F, 0xFD, 0xFF}) {
+            char s[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            EXPECT_EQ(lengthOf(s), -1) << lead << " " << trail;
+        }
+    }
+}
+
+TEST(MbCharLength, LooksAtNoMoreThanItIsGiven)
+{
+    EXPECT_EQ(lengthOf("\x93\xfa", 1), -1);
+    EXPECT_EQ(lengthOf("a", 1), 1);
+    EXPECT_EQ(lengthOf("", 0), -1);
+}
+
+TEST(LocalTimeText, EnglishNamesAndTwoDigitDay)
+{
+    std::string text = platform::localTimeText();
+    EXPECT_TRUE(std::regex_match(
+        text, std::regex("(Sun|Mon|Tue|Wed|Thu|Fri|Sat) "
+                         "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
+                         "[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}")))
+        << text;
+}
+
+}  // namespace
