@@ -26,8 +26,8 @@ bool isTokenSpace(char c)
     exitProcess(1);
 }
 
-// A Column, Column2 or Length token: its leading integer, which has to be at
-// least least.
+// A Column, Column2 or Length token: its leading integer. Values below least
+// would reach outside a record and are refused with the token's message.
 int readNumber(const char* token, int least, const char* format, int lineNumber,
                const char* line)
 {

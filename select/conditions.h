@@ -9,6 +9,8 @@
 #include "recordlib/lineio.h"
 
 constexpr int maxConditions = 4096;
+// The line buffer of the control file and of the records after it.
+constexpr int lineSize = 8192;
 constexpr int operatorCount = 14;
 // Codes 0 to 6 compare a field with a Value, 7 to 13 (the same tests) a
 // field with a second field of the record.
@@ -38,7 +40,6 @@ int isBlankLine(int length, const char* line);
 // standard error; returns the number of conditions and sets *neededLength
 // to the record length they need. Every fault in the file ends the process.
 // line is the caller's line buffer of lineSize bytes.
-constexpr int lineSize = 8192;
 int readConditions(InStream* fp, const char* fileName, char* line, ConditionTable& table,
                    long long* neededLength);
 
