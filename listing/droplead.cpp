@@ -32,13 +32,14 @@ int main(int argc, char** argv)
         exitProcess(1);
     }
 
+    InStream& in = platform::in();
     OutStream& out = platform::out();
     long long inputRecords = 0;
     long long selectedRecords = 0;
     long long skippedRecords = 0;
     for (;;) {
         int eofFlag = 0;
-        int len = vekReadLine(&platform::in(), recordSize, record, &eofFlag);
+        int len = vekReadLine(&in, recordSize, record, &eofFlag);
         if (len == 0 && eofFlag == -1)
             break;
         ++inputRecords;
