@@ -36,7 +36,8 @@ void usage()
     exitProcess(1);
 }
 
-// Reads argument place (1 to 3) as "%d" and takes it as unsigned.
+// Reads argument place (1 to 3) as "%d" and takes it as unsigned. An
+// Increment of 0 would step nowhere, so it is refused like a non-number.
 uint32_t argument(char** argv, int place)
 {
     int value = 0;
@@ -147,6 +148,7 @@ int main(int argc, char** argv)
     if (argc > 3)
         increment = argument(argv, 3);
 
+    InStream& in = platform::in();
     OutStream& out = platform::out();
     out.printf("Rulerview: %s\n", platform::localTimeText().c_str());
     out.write(" RecNo. ", 8);
@@ -158,7 +160,7 @@ int main(int argc, char** argv)
     unsigned long long printed = 0;
     for (;;) {
         int eofFlag = 0;
-        int len = vekReadLine(&platform::in(), recordSize, record, &eofFlag);
+        int len = vekReadLine(&in, recordSize, record, &eofFlag);
         if (len == 0 && eofFlag == -1)
             break;
         ++recordNumber;
