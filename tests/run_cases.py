@@ -111,7 +111,8 @@ def run_case(case, defaults, bindir, via):
         stdin_data = content(case, "stdin")
         stdin_file = None
         if "stdin_path" in case:
-            stdin_file = open(os.path.join(work, case["stdin_path"]), "rb")
+            # os.open also opens a directory, whose reads then fail.
+            stdin_file = os.fdopen(os.open(os.path.join(work, case["stdin_path"]), os.O_RDONLY), "rb")
             stdin_data = None
         elif via == "file":
             path = os.path.join(work, ".stdin")
