@@ -84,6 +84,19 @@ def show(data, limit=600):
     return text if len(text) <= limit else text[:limit] + "...(%d bytes)" % len(data)
 
 
+class RawFile:
+    """A descriptor for subprocess, for files Python will not open."""
+
+    def __init__(self, fd):
+        self.fd = fd
+
+    def fileno(self):
+        return self.fd
+
+    def close(self):
+        os.close(self.fd)
+
+
 def run_case(case, defaults, bindir, via):
     problems = []
     raw = case.get("raw", False)
@@ -112,7 +125,7 @@ def run_case(case, defaults, bindir, via):
         stdin_file = None
         if "stdin_path" in case:
             # os.open also opens a directory, whose reads then fail.
-            stdin_file = os.fdopen(os.open(os.path.join(work, case["stdin_path"]), os.O_RDONLY), "rb")
+            stdin_file = RawFile(os.open(os.path.join(work, case["stdin_path"]), os.O_RDONLY))
             stdin_data = None
         elif via == "file":
             path = os.path.join(work, ".stdin")
