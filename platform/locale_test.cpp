@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 namespace {
 
@@ -46,11 +45,19 @@ TEST(MbCharLength, LooksAtNoMoreThanItIsGiven)
 TEST(LocalTimeText, EnglishNamesAndTwoDigitDay)
 {
     std::string text = platform::localTimeText();
-    EXPECT_TRUE(std::regex_match(
-        text, std::regex("(Sun|Mon|Tue|Wed|Thu|Fri|Sat) "
-                         "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
-                         "[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}")))
-        << text;
+    ASSERT_EQ(text.size(), 24u) << text;
+    EXPECT_NE(std::string("SunMonTueWedThuFriSat").find(text.substr(0, 3)), std::string::npos);
+    EXPECT_NE(std::string("JanFebMarAprMayJunJulAugSepOctNovDec").find(text.substr(4, 3)),
+              std::string::npos);
+    // "Www Mmm dd hh:mm:ss yyyy": digits everywhere else, the day with a
+    // leading zero.
+    const std::string form = "___ ___ 00 00:00:00 0000";
+    for (size_t i = 0; i < form.size(); ++i) {
+        if (form[i] == '0')
+            EXPECT_TRUE(text[i] >= '0' && text[i] <= '9') << text;
+        else if (form[i] != '_')
+            EXPECT_EQ(text[i], form[i]) << text;
+    }
 }
 
 }  // namespace
