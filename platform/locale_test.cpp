@@ -53,10 +53,11 @@ TEST(LocalTimeText, EnglishNamesAndTwoDigitDay)
     // leading zero.
     const std::string form = "___ ___ 00 00:00:00 0000";
     for (size_t i = 0; i < form.size(); ++i) {
-        if (form[i] == '0')
+        if (form[i] == '0') {
             EXPECT_TRUE(text[i] >= '0' && text[i] <= '9') << text;
-        else if (form[i] != '_')
+        } else if (form[i] != '_') {
             EXPECT_EQ(text[i], form[i]) << text;
+        }
     }
 }
 
