@@ -154,13 +154,13 @@ long InStream::fill()
     }
 }
 
-long InStream::readPiece(char* dst, size_t max, bool& endReached)
+long InStream::readPiece(char* dst, size_t max, bool& endReached, bool* holdsNul)
 {
     endReached = false;
     size_t copied = 0;
     while (copied < max) {
         if (pos_ == end_) {
-            pos_ = end_ = 0;
+            pos_ = end_ = noNulBefore_ = 0;
             long got = fill();
             if (got < 0)
                 return -1;
@@ -175,6 +175,13 @@ long InStream::readPiece(char* dst, size_t max, bool& endReached)
         const char* src = buf_ + pos_;
         const char* lf = static_cast<const char*>(memchr(src, '\n', want));
         size_t take = lf ? static_cast<size_t>(lf - src) + 1 : want;
+        if (holdsNul && pos_ + take > noNulBefore_) {
+            size_t from = pos_ > noNulBefore_ ? pos_ : noNulBefore_;
+            const char* nul = static_cast<const char*>(memchr(buf_ + from, '\0', end_ - from));
+            noNulBefore_ = nul ? static_cast<size_t>(nul - buf_) : end_;
+            if (noNulBefore_ < pos_ + take)
+                *holdsNul = true;
+        }
         memcpy(dst + copied, src, take);
         copied += take;
         pos_ += take;
@@ -210,6 +217,7 @@ InStream::LineStatus InStream::getLine(const char*& data, size_t& len)
             memmove(buf_, start, avail);
             pos_ = 0;
             end_ = avail;
+            noNulBefore_ = 0;
         }
         if (cap_ - end_ < 2) {
             // A line longer than the buffer: make room for it.

@@ -43,9 +43,10 @@ public:
     InStream& operator=(const InStream&) = delete;
 
     // Copies bytes up to and including the next LF, at most max of them.
-    // endReached is set when the input ended during this read. Returns the
-    // number of bytes copied, or -1 on a read error (see error()).
-    long readPiece(char* dst, size_t max, bool& endReached);
+    // endReached is set when the input ended during this read; *holdsNul,
+    // when asked for, tells whether the bytes copied hold a NUL. Returns
+    // the number of bytes copied, or -1 on a read error (see error()).
+    long readPiece(char* dst, size_t max, bool& endReached, bool* holdsNul = nullptr);
 
     enum LineStatus { End = 0, Line = 1, LastLine = 2, ReadError = -1 };
     // Next whole line without its LF, of any length; the view stays valid
@@ -66,6 +67,9 @@ private:
     size_t cap_;
     size_t pos_ = 0;
     size_t end_ = 0;
+    // The buffer holds no NUL from pos_ up to here: one scan a block serves
+    // many lines.
+    size_t noNulBefore_ = 0;
     bool pendingCR_ = false;
     bool eof_ = false;
     int error_ = 0;

@@ -5,7 +5,8 @@
 int vekReadLine(InStream* fp, int size, char* buf, int* eofFlag)
 {
     bool endReached = false;
-    long got = fp->readPiece(buf, static_cast<size_t>(size - 1), endReached);
+    bool holdsNul = false;
+    long got = fp->readPiece(buf, static_cast<size_t>(size - 1), endReached, &holdsNul);
     if (got < 0 || (got == 0 && !endReached)) {
         int err = fp->error();
         int held = static_cast<int>(strnlen(buf, static_cast<size_t>(size - 1)));
@@ -19,8 +20,7 @@ int vekReadLine(InStream* fp, int size, char* buf, int* eofFlag)
         return 0;
     }
     buf[got] = '\0';
-    const char* nul = static_cast<const char*>(memchr(buf, '\0', static_cast<size_t>(got)));
-    int len = static_cast<int>(nul ? nul - buf : got);
+    int len = static_cast<int>(holdsNul ? strnlen(buf, static_cast<size_t>(got)) : got);
     if (len > 0 && buf[len - 1] == '\n')
         buf[--len] = '\0';
     *eofFlag = endReached ? -1 : 0;
