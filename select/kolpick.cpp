@@ -85,6 +85,7 @@ int main(int argc, char** argv)
         const long long needs = keyRecordNeeds(keyStart, length);
         const char* data;
         size_t len;
+        // The messages show a record up to its first NUL byte.
         for (;;) {
             InStream::LineStatus status = keyFile.getLine(data, len);
             if (status == InStream::End)
@@ -92,10 +93,10 @@ int main(int argc, char** argv)
             if (status == InStream::ReadError)
                 readError("Error: Read error of Keyfile.", keyFile);
             if (status == InStream::LastLine)
-                errorExit("Error: Last line in Keyfile is not empty.", std::string_view(data, len));
+                errorExit("Error: Last line in Keyfile is not empty.", data, strnlen(data, len));
             if (static_cast<long long>(len) < needs) {
                 err().printf("Line size = %zu Line =%lld\n", len, inputKeys + 1);
-                errorExit("Error: Too short key record.", std::string_view(data, len));
+                errorExit("Error: Too short key record.", data, strnlen(data, len));
             }
             keyField.add(keyField.extract(std::string_view(data, len)));
             ++inputKeys;
@@ -117,7 +118,7 @@ int main(int argc, char** argv)
         if (status == InStream::ReadError)
             readError("Error: Read error of stdin.", in);
         if (status == InStream::LastLine)
-            errorExit("Error: Last line of stdin is not empty.", std::string_view(data, len));
+            errorExit("Error: Last line of stdin is not empty.", data, strnlen(data, len));
         ++inputRecords;
         bool member = len >= stdinKeyStart &&
                       keyField.contains(stdinField.extract(std::string_view(data, len)));
