@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "counters/layer_value_counter.h"
+#include "counters/separator.h"
 #include "counters/total_format.h"
 #include "platform/numbers.h"
 #include "platform/textio.h"
@@ -34,11 +35,6 @@ void usage()
     exitProcess(1);
 }
 
-char separatorFor(char letter)
-{
-    return letter == 't' ? '\t' : letter == 'c' ? ',' : ' ';
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -63,7 +59,7 @@ int main(int argc, char** argv)
     char letter = 's';
     if (argc > 5) {
         letter = argv[5][0];
-        if (letter != 's' && letter != 't' && letter != 'c')
+        if (!isSeparatorLetter(letter))
             errorExitPrefixed("separator option error", argv[5]);
     }
 

@@ -5,6 +5,7 @@
 
 #include "counters/error_exit.h"
 #include "counters/field_value_counter.h"
+#include "counters/separator.h"
 #include "counters/total_format.h"
 #include "platform/numbers.h"
 #include "platform/textio.h"
@@ -21,11 +22,6 @@ void usage()
     err().printf("Standard Output : Value Frequency Ratio\n");
     err().printf("Compiled: %s %s\n", __DATE__, __TIME__);
     exitProcess(1);
-}
-
-char separatorFor(char letter)
-{
-    return letter == 't' ? '\t' : letter == 'c' ? ',' : ' ';
 }
 
 }  // namespace
@@ -46,7 +42,7 @@ int main(int argc, char** argv)
     char letter = 's';
     if (argc > 3) {
         letter = argv[3][0];
-        if (letter != 's' && letter != 't' && letter != 'c')
+        if (!isSeparatorLetter(letter))
             errorExit("separator option error", argv[3]);
     }
 
