@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "counters/error_exit.h"
 #include "counters/field_value_counter.h"
 #include "platform/numbers.h"
 #include "platform/textio.h"
@@ -61,28 +62,11 @@ int main(int argc, char** argv)
     }
 
     long long records = 0;
-    platform::InStream& in = platform::in();
-    for (;;) {
-        const char* data;
-        size_t len;
-        platform::InStream::LineStatus status = in.getLine(data, len);
-        if (status == platform::InStream::Line) {
-            std::string_view record(data, len);
-            for (FieldValueCounter& field : fields)
-                field.add(field.extract(record));
-            ++records;
-            continue;
-        }
-        if (status == platform::InStream::End)
-            break;
-        if (status == platform::InStream::LastLine) {
-            err().write("Error: Last line is not empty. ", 31);
-            err().write(data, strnlen(data, len));
-            err().put('\n');
-        } else {
-            err().printf("Error: Read error on standard input. %s\n", strerror(in.error()));
-        }
-        exitProcess(1);
+    std::string_view record;
+    while (nextRecord(platform::in(), record)) {
+        for (FieldValueCounter& field : fields)
+            field.add(field.extract(record));
+        ++records;
     }
 
     err().printf("*Values,Frequencies, and Ratios \n");

@@ -47,21 +47,9 @@ int main(int argc, char** argv)
     }
 
     FieldValueCounter counter(startColumn, length, separatorFor(letter));
-    platform::InStream& in = platform::in();
-    for (;;) {
-        const char* data;
-        size_t len;
-        platform::InStream::LineStatus status = in.getLine(data, len);
-        if (status == platform::InStream::Line) {
-            counter.add(counter.extract(std::string_view(data, len)));
-            continue;
-        }
-        if (status == platform::InStream::End)
-            break;
-        if (status == platform::InStream::LastLine)
-            errorExit("Error: Last line is not empty.", data, strnlen(data, len));
-        errorExit("Error: Read error on standard input.", strerror(in.error()));
-    }
+    std::string_view record;
+    while (nextRecord(platform::in(), record))
+        counter.add(counter.extract(record));
 
     char total[32];
     counters::formatTotal(counter.total(), total);
