@@ -1,7 +1,10 @@
 // kolruns: count the runs of equal keys in sorted standard input and write
-// one line per run, the key and its count, to standard output.
+// one line per run, the key and its count, to standard output. Built with
+// RUNS_TO_FILE it is kolrunfile, which writes the runs to a named file and
+// echoes its arguments on standard output instead of standard error.
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/numbers.h"
 #include "platform/textio.h"
@@ -12,6 +15,14 @@ using platform::exitProcess;
 
 namespace {
 
+#ifdef RUNS_TO_FILE
+constexpr const char* programName = "kolrunfile";
+constexpr int firstKeyArgument = 2;
+#else
+constexpr const char* programName = "kolruns";
+constexpr int firstKeyArgument = 1;
+#endif
+
 constexpr int recordSize = 8192;
 
 char record[recordSize];
@@ -21,9 +32,15 @@ void usage()
 {
     err().printf("Missing file names\n");
     err().printf("Compiled: %s %s\n", __DATE__, __TIME__);
+#ifdef RUNS_TO_FILE
+    err().printf("Usage: kolrunfile  OutputFile [KeyStartPos [KeyLength]]\n");
+    err().printf("    (Standard input must contain (partially) sorted data.)\n");
+    err().printf("    (Standard output will contain the processing report.\n");
+#else
     err().printf("Usage: kolruns  KeyStartPos [KeyLength]\n");
     err().printf("    (Standard input must contain (partially) sorted data.)\n");
     err().printf("    (Standard output will contain the record counts.)\n");
+#endif
     exitProcess(1);
 }
 
@@ -39,17 +56,21 @@ bool isBlank(const char* text)
 void readArgument(const char* text, int position, const char* echo, int& value)
 {
     if (isBlank(text)) {
-        err().printf("kolruns: Error line argument %d %s\n", position, text);
+        err().printf("%s: Error line argument %d %s\n", programName, position, text);
         return;
     }
+#ifdef RUNS_TO_FILE
+    platform::out().printf(echo, text);
+#else
     err().printf(echo, text);
+#endif
     platform::scanInt(text, value);
 }
 
 void tooShort(long long keyEnd, long long number)
 {
-    err().printf("kolruns: Too short record. Key end=%lld: Nrec=%lld: %s\n", keyEnd, number,
-                 record);
+    err().printf("%s: Too short record. Key end=%lld: Nrec=%lld: %s\n", programName, keyEnd,
+                 number, record);
     exitProcess(1);
 }
 
@@ -72,22 +93,35 @@ int main(int argc, char** argv)
     errno = 0;
     if (argc < 2)
         usage();
+    platform::out().setFailMessage(std::string(programName) + ": Write error on standard output\n");
+#ifdef RUNS_TO_FILE
+    int outFd = platform::openWrite(argv[1]);
+    if (outFd < 0) {
+        err().printf("Output file open error %s errno=%d\n", argv[1], errno);
+        exitProcess(1);
+    }
+    OutStream runFile(outFd, std::string("Output file write error ") + argv[1] + "\n");
+    OutStream& out = runFile;
+    platform::out().printf("*Outputfile %s\n", argv[1]);
+#else
     OutStream& out = platform::out();
-    out.setFailMessage("kolruns: Write error on standard output\n");
+#endif
 
     int keyStartPos = 1;
     int keyLength = 0;
-    readArgument(argv[1], 1, "*KeyStartPos %s\n", keyStartPos);
-    bool lengthGiven = argc > 2;
+    const int k = firstKeyArgument;
+    if (argc > k)
+        readArgument(argv[k], k, "*KeyStartPos %s\n", keyStartPos);
+    bool lengthGiven = argc > k + 1;
     if (lengthGiven)
-        readArgument(argv[2], 2, "*KeyLength   %s\n", keyLength);
+        readArgument(argv[k + 1], k + 1, "*KeyLength   %s\n", keyLength);
     // The key has to lie inside the records; refuse what never can.
     if (keyStartPos < 1) {
-        err().printf("kolruns: Bad key start. KeyStartPos=%d\n", keyStartPos);
+        err().printf("%s: Bad key start. KeyStartPos=%d\n", programName, keyStartPos);
         exitProcess(1);
     }
     if (keyLength < 0) {
-        err().printf("kolruns: Bad key length. KeyLength=%d\n", keyLength);
+        err().printf("%s: Bad key length. KeyLength=%d\n", programName, keyLength);
         exitProcess(1);
     }
     int keyStart = keyStartPos - 1;
@@ -97,14 +131,14 @@ int main(int argc, char** argv)
     int eofFlag = 0;
     int len = vekReadLine(in, recordSize, record, &eofFlag);
     if (len == 0 && eofFlag == -1) {
-        err().printf("kolruns: Empty inputfile\n");
+        err().printf("%s: Empty inputfile\n", programName);
         exitProcess(0);
     }
     if (keyEnd == 0) {
         keyEnd = len;
         if (keyStart > len) {
-            err().printf("kolruns: Key start beyond the first record. KeyStartPos=%d: Nrec=1: %s\n",
-                keyStartPos, record);
+            err().printf("%s: Key start beyond the first record. KeyStartPos=%d: Nrec=1: %s\n",
+                         programName, keyStartPos, record);
             exitProcess(1);
         }
     }
