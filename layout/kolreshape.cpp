@@ -61,12 +61,7 @@ int main(int argc, char** argv)
     if (argc < 3)
         usage();
 
-    int defFd = platform::openRead(argv[1]);
-    if (defFd < 0) {
-        err().printf("InputColumnInfo File open error %s errno=%d\n", argv[1], errno);
-        exitProcess(1);
-    }
-    InStream defFile(defFd);
+    InStream defFile(openColumnInfo(argv[1]));
     int listFd = platform::openWrite(argv[2]);
     if (listFd < 0) {
         err().printf("OutputColumnInfo File open error %s errno=%d\n", argv[2], errno);

@@ -1,6 +1,5 @@
 // kolfieldview: list every record of standard input field by field, one
 // line per field of a column-definition file: ordinal, name and text.
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -53,13 +52,7 @@ int main(int argc, char** argv)
         usage();
     platform::out().setFailMessage("kolfieldview: Standard output write error\n");
 
-    errno = 0;
-    int defFd = platform::openRead(argv[1]);
-    if (defFd < 0) {
-        err().printf("InputColumnInfo File open error %s errno=%d\n", argv[1], errno);
-        exitProcess(1);
-    }
-    InStream defFile(defFd);
+    InStream defFile(openColumnInfo(argv[1]));
     int threshold = argc > 2 ? platform::leadingInt(argv[2]) : 0;
     int requiredLength = 0;
     int n = vekSetFldInfoC(&defFile, &platform::out(), maxDefinitions, 1, &requiredLength, start,
@@ -91,17 +84,8 @@ int main(int argc, char** argv)
     InStream& in = platform::in();
     OutStream& out = platform::out();
     long long records = 0;
-    for (;;) {
-        const char* data = nullptr;
-        size_t len = 0;
-        InStream::LineStatus status = in.getLine(data, len);
-        if (status == InStream::End)
-            break;
-        if (status == InStream::ReadError)
-            errorExit("Error: Read error on standard input.", strerror(in.error()));
-        if (status == InStream::LastLine)
-            errorExit("Error: Last line is not empty.", data, strnlen(data, len));
-        std::string_view record(data, len);
+    std::string_view record;
+    while (nextRecord(in, record)) {
         out.write(separatorLine, sizeof separatorLine - 1);
         for (size_t j = 0; j < fields.size(); ++j) {
             std::string_view text = fields[j].extract(record);

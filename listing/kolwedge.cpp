@@ -38,16 +38,10 @@ int main(int argc, char** argv)
     InStream& in = platform::in();
     OutStream& out = platform::out();
     long long records = 0;
-    for (;;) {
-        const char* data = nullptr;
-        size_t len = 0;
-        InStream::LineStatus status = in.getLine(data, len);
-        if (status == InStream::End)
-            break;
-        if (status == InStream::ReadError)
-            errorExit("Error: Read error on standard input.", strerror(in.error()));
-        if (status == InStream::LastLine)
-            errorExit("Error: Last line is not empty.", data, strnlen(data, len));
+    std::string_view record;
+    while (nextRecord(in, record)) {
+        const char* data = record.data();
+        size_t len = record.size();
         if (len >= column) {
             out.writeLineBytes(data, column);
         } else {

@@ -1,5 +1,6 @@
 #include "recordlib/fieldinfo.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -156,4 +157,14 @@ int vekSetFldInfoD(InStream* defFile, OutStream* listFile, int maxFields, int fi
     return readDefinitions(Reader::D, "vekSetFldInfoD", defFile, listFile, maxFields,
                            firstOutPos, requiredLength,
                            Tables{start, length, outPos, name, layerStart, layerLength});
+}
+
+int openColumnInfo(const char* path)
+{
+    int fd = platform::openRead(path);
+    if (fd < 0) {
+        platform::err().printf("InputColumnInfo File open error %s errno=%d\n", path, errno);
+        platform::exitProcess(1);
+    }
+    return fd;
 }

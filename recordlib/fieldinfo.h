@@ -8,6 +8,11 @@
 
 constexpr int maxDefinitions = 4096;
 
+// Opens the column-definition file of a program's first argument. A failure
+// writes "InputColumnInfo File open error NAME errno=N" and ends the run
+// with status 1.
+int openColumnInfo(const char* path);
+
 int vekSetFldInfoB(InStream* defFile, OutStream* listFile, int maxFields, int firstOutPos,
                    int* requiredLength, int* start, int* length, int* outPos);
 

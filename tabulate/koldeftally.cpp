@@ -1,6 +1,5 @@
 // koldeftally: a frequency table with ratios for every field of a
 // column-definition file, over the records on standard input.
-#include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -39,12 +38,7 @@ int main(int argc, char** argv)
     if (argc < 2)
         usage();
 
-    int defFd = platform::openRead(argv[1]);
-    if (defFd < 0) {
-        err().printf("InputColumnInfo File open error %s errno=%d\n", argv[1], errno);
-        exitProcess(1);
-    }
-    InStream defFile(defFd);
+    InStream defFile(openColumnInfo(argv[1]));
     int threshold = argc > 2 ? platform::leadingInt(argv[2]) : 0;
     int requiredLength = 0;
     int n = vekSetFldInfoC(&defFile, &platform::out(), maxDefinitions, 1, &requiredLength, start,

@@ -1,6 +1,5 @@
 // kolscoretally: cross-tabulates answer fields against score fields, one
 // table per definition of a layered column-definition file.
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <string_view>
@@ -53,12 +52,7 @@ int main(int argc, char** argv)
     if (argc < 4)
         usage();
 
-    int defFd = platform::openRead(argv[1]);
-    if (defFd < 0) {
-        err().printf("InputColumnInfo File open error %s errno=%d\n", argv[1], errno);
-        exitProcess(1);
-    }
-    InStream defFile(defFd);
+    InStream defFile(openColumnInfo(argv[1]));
     int ansTopColumn = platform::leadingInt(argv[2]);
     int scoreStartColumn = platform::leadingInt(argv[3]);
     if (scoreStartColumn <= 0) {
