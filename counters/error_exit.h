@@ -6,8 +6,8 @@
 
 // Writes message, one blank, text and a line end to standard error, then
 // ends the process with status 1 (output already written is flushed).
-// Nothing is put before the message. The text is written as given, so a
-// record holding NUL bytes can be shown whole through the length forms.
+// Nothing is put before the message. The length form takes a text that is
+// not NUL-terminated.
 [[noreturn]] void errorExit(const char* message, const char* text);
 [[noreturn]] void errorExit(const char* message, const char* text, size_t textLength);
 [[noreturn]] void errorExit(std::string_view message, std::string_view text);
