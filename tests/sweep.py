@@ -26,10 +26,13 @@ class Sweep:
         self.runs = 0
 
     def run(self, prog, label, args, files, stdin=b"", stdin_path=None, stdout="pipe",
-            stderr="pipe", dirs=(), modes=None, links=None, shell_prefix="", timeout=20):
+            stderr="pipe", dirs=(), modes=None, links=None, shell_prefix="", timeout=20,
+            as_user=None):
         """Runs one case in a fresh directory; returns (status, stdout, stderr)."""
         self.runs += 1
         with tempfile.TemporaryDirectory(prefix="kolsweep.") as work:
+            if as_user:
+                os.chmod(work, 0o777)
             for d in dirs:
                 os.makedirs(os.path.join(work, d), exist_ok=True)
             for name, data in files.items():
@@ -42,8 +45,8 @@ class Sweep:
                 os.symlink(target, path)
             for name, mode in (modes or {}).items():
                 os.chmod(os.path.join(work, name), mode)
-            command = " ".join([shell_prefix or "exec", os.path.join(self.bindir, prog)] +
-                               [quote(a) for a in args])
+            command = " ".join([shell_prefix or "exec"] + (as_user or []) +
+                               [os.path.join(self.bindir, prog)] + [quote(a) for a in args])
             if stdin_path:
                 command += " <" + quote(stdin_path)
             if stdout == "closed":
@@ -118,7 +121,10 @@ def sweep_program(s, p):
     for k, expr in p.get("files_gen", {}).items():
         files[k] = data(eval(expr))
     stdin = data(p.get("stdin", ""))
-    root = os.geteuid() == 0
+    # Mode 000 stops only a user who is not root: as root, run as nobody.
+    as_user = None
+    if os.geteuid() == 0:
+        as_user = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
 
     def run(label, **kw):
         kw.setdefault("stdin", stdin)
@@ -154,9 +160,8 @@ def sweep_program(s, p):
         as_dir = {k: v for k, v in files.items() if k != name}
         s.expect(prog, "%s is a directory" % name, run("dir input", files=as_dir, dirs=[name]), expected[0])
         s.expect(prog, "%s is missing" % name, run("missing input", files=as_dir), expected[1])
-        if not root:
-            s.expect(prog, "%s unreadable" % name,
-                     run("unreadable input", modes={name: 0}), expected[2])
+        s.expect(prog, "%s unreadable" % name,
+                 run("unreadable input", modes={name: 0}, as_user=as_user), expected[2])
 
     # Awkward bytes on standard input: any orderly ending.
     if p.get("stdin_data", True):
