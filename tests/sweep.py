@@ -11,6 +11,7 @@ signal and must not trip a sanitizer.
 """
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -123,8 +124,10 @@ def sweep_program(s, p):
     stdin = data(p.get("stdin", ""))
     # Mode 000 stops only a user who is not root: as root, run as nobody.
     as_user = None
+    can_check_modes = True
     if os.geteuid() == 0:
         as_user = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+        can_check_modes = shutil.which("setpriv") is not None
 
     def run(label, **kw):
         kw.setdefault("stdin", stdin)
@@ -160,8 +163,9 @@ def sweep_program(s, p):
         as_dir = {k: v for k, v in files.items() if k != name}
         s.expect(prog, "%s is a directory" % name, run("dir input", files=as_dir, dirs=[name]), expected[0])
         s.expect(prog, "%s is missing" % name, run("missing input", files=as_dir), expected[1])
-        s.expect(prog, "%s unreadable" % name,
-                 run("unreadable input", modes={name: 0}, as_user=as_user), expected[2])
+        if can_check_modes:
+            s.expect(prog, "%s unreadable" % name,
+                     run("unreadable input", modes={name: 0}, as_user=as_user), expected[2])
 
     # Awkward bytes on standard input: any orderly ending.
     if p.get("stdin_data", True):
