@@ -13,7 +13,6 @@ namespace platform {
 
 namespace {
 
-
 OutStream* openOutputs = nullptr;
 bool stderrFailed = false;
 bool anyWriteFailed = false;
@@ -56,26 +55,29 @@ size_t joinCrLf(char* p, size_t n)
     return static_cast<size_t>(dst - p);
 }
 
+// Written straight to the descriptor: the streams may not exist yet.
+[[noreturn]] void outOfMemory()
+{
+    static const char msg[] = "out of memory\n";
+    writeAll(2, msg, sizeof msg - 1);
+    exitProcess(1);
+}
+
 void* allocOrDie(size_t n)
 {
     void* p = std::malloc(n);
-    if (!p) {
-        static const char msg[] = "out of memory\n";
-        writeAll(2, msg, sizeof msg - 1);
-        _exit(1);
-    }
+    if (!p)
+        outOfMemory();
     return p;
 }
 
+// The last flush when main returns instead of calling exitProcess.
 void flushAtExit()
 {
     if (!exiting) {
-        exiting = true;
-        flushAll();
-        if (anyWriteFailed)
-            _exit(writeFailStatus);
-        if (stderrFailed)
-            _exit(1);
+        int status = finishOutput(0);
+        if (status != 0)
+            _exit(status);
     }
 }
 
@@ -223,10 +225,8 @@ InStream::LineStatus InStream::getLine(const char*& data, size_t& len)
             // A line longer than the buffer: make room for it.
             size_t bigger = cap_ * 2;
             char* grown = static_cast<char*>(std::realloc(buf_, bigger));
-            if (!grown) {
-                err().write("out of memory\n", 14);
-                exitProcess(1);
-            }
+            if (!grown)
+                outOfMemory();
             buf_ = grown;
             cap_ = bigger;
         }
@@ -437,6 +437,11 @@ void exitProcess(int status)
         s->len_ = 0;
     throw ProcessExit{status};
 #endif
+    std::_Exit(finishOutput(status));
+}
+
+int finishOutput(int status)
+{
     if (!exiting) {
         exiting = true;
         // A failing stream reports and comes back here; it is drained once.
@@ -445,11 +450,11 @@ void exitProcess(int status)
                 err().write(s->failMessage_.data(), s->failMessage_.size());
         }
     }
-    if ((anyWriteFailed || stderrFailed) && status == 0)
-        status = 1;
     if (anyWriteFailed)
-        status = writeFailStatus;
-    std::_Exit(status);
+        return writeFailStatus;
+    if (stderrFailed && status == 0)
+        return 1;
+    return status;
 }
 
 InStream& in()

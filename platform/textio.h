@@ -23,6 +23,11 @@ void flushAll();
 // stream's status (1 unless chosen) replaces the given one.
 [[noreturn]] void exitProcess(int status);
 
+// Drains every output stream once, reporting each that fails, and gives the
+// exit status: a failed write replaces any status, a failed write to
+// standard error replaces 0. exitProcess ends with it.
+int finishOutput(int status);
+
 #ifdef KOL_FUZZ
 // In fuzzing builds exitProcess throws this instead of ending the process.
 struct ProcessExit {
@@ -127,6 +132,7 @@ public:
 
 private:
     friend void flushAll();
+    friend int finishOutput(int);
     friend void exitProcess(int);
     bool drain();
     void fail();
