@@ -2,7 +2,6 @@
 // record of the first file followed by its partner of the second.
 // koljoinall (built with KOLJOIN_ALL) also writes every record that found no
 // partner, the missing side filled with dots; koljoin only counts those.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -60,16 +59,6 @@ void usage()
                  programName);
     err().printf("  Standard output will contain the merged data.\n");
     exitProcess(1);
-}
-
-int openOrExit(const char* path, bool forWriting, const char* what)
-{
-    int fd = forWriting ? platform::openWrite(path) : platform::openRead(path);
-    if (fd < 0) {
-        err().printf("%s open error %s errno=%d\n", what, path, errno);
-        exitProcess(1);
-    }
-    return fd;
 }
 
 // Reads the first record of a file; an empty file or a record too short for
@@ -175,11 +164,11 @@ int main(int argc, char** argv)
     input1.label = "File1";
     input2.name = argv[3];
     input2.label = "File2";
-    InStream file1(openOrExit(argv[1], false, "Infile1"));
-    InStream defFile1(openOrExit(argv[2], false, "ColInfoFile1"));
-    InStream file2(openOrExit(argv[3], false, "Infile2"));
-    InStream defFile2(openOrExit(argv[4], false, "ColInfoFile2"));
-    OutStream listFile(openOrExit(argv[5], true, "OutColInfoFile"),
+    InStream file1(openOrExit(argv[1], OpenFor::Reading, "Infile1"));
+    InStream defFile1(openOrExit(argv[2], OpenFor::Reading, "ColInfoFile1"));
+    InStream file2(openOrExit(argv[3], OpenFor::Reading, "Infile2"));
+    InStream defFile2(openOrExit(argv[4], OpenFor::Reading, "ColInfoFile2"));
+    OutStream listFile(openOrExit(argv[5], OpenFor::Writing, "OutColInfoFile"),
                        std::string("OutColInfoFile write error ") + argv[5] + "\n");
     input1.stream = &file1;
     input2.stream = &file2;

@@ -1,6 +1,5 @@
 // kolreshape: rebuild every record of standard input field by field from a
 // column-definition file, and write a column-definition file of the result.
-#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -62,11 +61,7 @@ int main(int argc, char** argv)
         usage();
 
     InStream defFile(openColumnInfo(argv[1]));
-    int listFd = platform::openWrite(argv[2]);
-    if (listFd < 0) {
-        err().printf("OutputColumnInfo File open error %s errno=%d\n", argv[2], errno);
-        exitProcess(1);
-    }
+    int listFd = openOrExit(argv[2], OpenFor::Writing, "OutputColumnInfo File");
     OutStream listFile(listFd, std::string("OutputColumnInfo File write error ") + argv[2] + "\n");
 
     listFile.printf("*InputColumnInfo  %s\n", argv[1]);

@@ -1,6 +1,5 @@
 #include "recordlib/fieldinfo.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -161,10 +160,5 @@ int vekSetFldInfoD(InStream* defFile, OutStream* listFile, int maxFields, int fi
 
 int openColumnInfo(const char* path)
 {
-    int fd = platform::openRead(path);
-    if (fd < 0) {
-        platform::err().printf("InputColumnInfo File open error %s errno=%d\n", path, errno);
-        platform::exitProcess(1);
-    }
-    return fd;
+    return openOrExit(path, OpenFor::Reading, "InputColumnInfo File");
 }

@@ -1,5 +1,6 @@
 #include "recordlib/lineio.h"
 
+#include <cerrno>
 #include <cstring>
 
 int vekReadLine(InStream* fp, int size, char* buf, int* eofFlag)
@@ -25,6 +26,16 @@ int vekReadLine(InStream* fp, int size, char* buf, int* eofFlag)
         buf[--len] = '\0';
     *eofFlag = endReached ? -1 : 0;
     return len;
+}
+
+int openOrExit(const char* path, OpenFor mode, const char* what)
+{
+    int fd = mode == OpenFor::Writing ? platform::openWrite(path) : platform::openRead(path);
+    if (fd < 0) {
+        platform::err().printf("%s open error %s errno=%d\n", what, path, errno);
+        platform::exitProcess(1);
+    }
+    return fd;
 }
 
 int vekWriteLineNl(OutStream* fp, char* buf, int len)

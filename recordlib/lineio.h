@@ -12,6 +12,12 @@ using platform::OutStream;
 // read error ends the process.
 int vekReadLine(InStream* fp, int size, char* buf, int* eofFlag);
 
+enum class OpenFor { Reading, Writing };
+
+// Opens a named file; a failure writes "WHAT open error NAME errno=N" and
+// ends the run with status 1.
+int openOrExit(const char* path, OpenFor mode, const char* what);
+
 // Writes buf up to len bytes (or its first NUL) and a line end. Stores a NUL
 // at buf[len].
 int vekWriteLineNl(OutStream* fp, char* buf, int len);

@@ -1,6 +1,5 @@
 // kolany / kolall (built with SELECT_ALL): copy the standard-input records
 // for which any / every condition of a control file holds.
-#include <cerrno>
 #include <string>
 
 #include "platform/textio.h"
@@ -96,15 +95,9 @@ inline bool passes(int n, const char* record)
 
 int main(int argc, char** argv)
 {
-    errno = 0;
     if (argc != 2)
         usage();
-    int controlFd = platform::openRead(argv[1]);
-    if (controlFd < 0) {
-        err().printf("Control file open error %s errno=%d\n", argv[1], errno);
-        exitProcess(1);
-    }
-    InStream controlFile(controlFd);
+    InStream controlFile(openOrExit(argv[1], OpenFor::Reading, "Control file"));
     long long needed = 0;
     int n = readConditions(&controlFile, argv[1], line, table, &needed);
 

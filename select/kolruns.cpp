@@ -2,7 +2,6 @@
 // one line per run, the key and its count, to standard output. Built with
 // RUNS_TO_FILE it is kolrunfile, which writes the runs to a named file and
 // echoes its arguments on standard output instead of standard error.
-#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -90,16 +89,11 @@ void writeRun(OutStream& out, int keyLength, long long count)
 
 int main(int argc, char** argv)
 {
-    errno = 0;
     if (argc < 2)
         usage();
     platform::out().setFailMessage(std::string(programName) + ": Write error on standard output\n");
 #ifdef RUNS_TO_FILE
-    int outFd = platform::openWrite(argv[1]);
-    if (outFd < 0) {
-        err().printf("Output file open error %s errno=%d\n", argv[1], errno);
-        exitProcess(1);
-    }
+    int outFd = openOrExit(argv[1], OpenFor::Writing, "Output file");
     OutStream runFile(outFd, std::string("Output file write error ") + argv[1] + "\n");
     OutStream& out = runFile;
     platform::out().printf("*Outputfile %s\n", argv[1]);
