@@ -1,6 +1,5 @@
 // kolpick / koldrop (built with SELECT_DROP): copy the standard-input
 // records whose key is / is not among the keys of a key file.
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <string_view>

@@ -1,6 +1,5 @@
 // kolwhere: copy the standard-input records whose field from a start column
 // compares with a value as the operator word of the command line says.
-#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -40,7 +39,6 @@ void usage()
 
 int main(int argc, char** argv)
 {
-    errno = 0;
     if (argc != 4)
         usage();
     int startCol = 0;
