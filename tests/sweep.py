@@ -26,10 +26,12 @@ class Sweep:
         self.failures = []
         self.runs = 0
 
-    def run(self, prog, label, args, files, stdin=b"", stdin_path=None, stdout="pipe",
+    def run(self, prog, label, args, files, stdin=b"", stdin_path=None, stdout="/dev/null",
             stderr="pipe", dirs=(), modes=None, links=None, shell_prefix="", timeout=20,
             as_user=None):
-        """Runs one case in a fresh directory; returns (status, stdout, stderr)."""
+        """Runs one case in a fresh directory; returns (status, stdout, stderr).
+        Standard output goes to /dev/null unless asked for: a bad number can
+        make a program write gigabytes, which only have to end in order."""
         self.runs += 1
         with tempfile.TemporaryDirectory(prefix="kolsweep.") as work:
             if as_user:
