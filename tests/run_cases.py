@@ -66,17 +66,20 @@ def table(case, key):
     return out
 
 
-def expectation(text, raw):
-    """A compiled pattern for an expected text."""
-    data = to_bytes(text)
+def matches(expected, raw, actual):
+    """Whether actual bytes are the expected text. Texts without a
+    placeholder are compared as bytes: compiling a pattern of a large
+    expected text costs seconds."""
     if not raw:
-        data = data.replace(b"\n", b"\r\n")
-    parts = re.split(rb"(\{\{[A-Z]+\}\})", data)
+        expected = expected.replace(b"\n", b"\r\n")
+    parts = re.split(rb"(\{\{[A-Z]+\}\})", expected)
+    if not any(part.decode("latin-1") in PLACEHOLDERS for part in parts[1::2]):
+        return actual == expected
     pattern = b""
     for part in parts:
         key = part.decode("latin-1")
         pattern += PLACEHOLDERS[key] if key in PLACEHOLDERS else re.escape(part)
-    return re.compile(pattern, re.DOTALL)
+    return re.fullmatch(pattern, actual, re.DOTALL) is not None
 
 
 def show(data, limit=600):
@@ -164,7 +167,7 @@ def run_case(case, defaults, bindir, via):
             expected = content(case, key)
             if expected is None:
                 expected = b""
-            if not expectation(expected.decode("latin-1"), raw).fullmatch(actual):
+            if not matches(expected, raw, actual):
                 problems.append("%s differs\n    expected %s\n    actual   %s"
                                 % (key, show(expected if raw else expected.replace(b"\n", b"\r\n")),
                                    show(actual)))
@@ -175,7 +178,7 @@ def run_case(case, defaults, bindir, via):
                 continue
             with open(path, "rb") as f:
                 actual = f.read()
-            if not expectation(expected.decode("latin-1"), raw).fullmatch(actual):
+            if not matches(expected, raw, actual):
                 problems.append("file %s differs\n    expected %s\n    actual   %s"
                                 % (name, show(expected if raw else expected.replace(b"\n", b"\r\n")),
                                    show(actual)))
