@@ -15,9 +15,93 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import tomllib
 
 SANITIZER_MARKS = (b"AddressSanitizer", b"runtime error:", b"LeakSanitizer", b"UndefinedBehaviorSanitizer")
+
+# A run stopped, as asked, while it was still running.
+STOPPED = "stopped while running"
+
+# Standard error kept of a run, from its start and from its end: endless
+# input can draw a warning per record, messages and sanitizer reports sit at
+# either end.
+ERR_KEPT = 1 << 20
+
+
+def drain(stream, into, keep=None):
+    """Reads a pipe to its end into the list `into`: all of it, or its first
+    and last `keep` bytes."""
+    head = bytearray()
+    tail = bytearray()
+    while True:
+        chunk = stream.read1(1 << 16)
+        if not chunk:
+            break
+        if keep is None or len(head) < keep:
+            room = len(chunk) if keep is None else keep - len(head)
+            head += chunk[:room]
+            chunk = chunk[room:]
+        tail += chunk
+        if keep is not None and len(tail) > keep:
+            del tail[:len(tail) - keep]
+    into.append(bytes(head + tail))
+
+
+def bytes_read(pid):
+    """What a running process has read so far, from /proc/PID/io."""
+    try:
+        with open("/proc/%d/io" % pid, "rb") as f:
+            for line in f:
+                if line.startswith(b"rchar:"):
+                    return int(line.split()[1])
+    except (FileNotFoundError, ProcessLookupError):
+        pass
+    return 0
+
+
+def communicate(command, work, stdin, err_target, timeout, stop_after):
+    """Runs a bash command line; returns (status, stdout, stderr). With
+    stop_after, the command must exec the program, which is stopped once it
+    has read that many bytes: status STOPPED if it was still running then."""
+    proc = subprocess.Popen(["bash", "-c", command], cwd=work, stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=err_target)
+
+    def feed():
+        try:
+            proc.stdin.write(stdin)
+            proc.stdin.close()
+        except BrokenPipeError:
+            pass
+    out, err = [], []
+    threads = [threading.Thread(target=feed), threading.Thread(target=drain, args=(proc.stdout, out))]
+    if proc.stderr:
+        threads.append(threading.Thread(target=drain, args=(proc.stderr, err, ERR_KEPT)))
+    for t in threads:
+        t.start()
+    deadline = time.monotonic() + timeout
+    status = None
+    try:
+        if stop_after is None:
+            status = proc.wait(timeout)
+        else:
+            while proc.poll() is None and bytes_read(proc.pid) < stop_after:
+                if time.monotonic() > deadline:
+                    raise subprocess.TimeoutExpired(command, timeout)
+                time.sleep(0.005)
+            status = proc.poll()
+            if status is None:
+                proc.kill()
+                proc.wait()
+                status = STOPPED
+    finally:
+        if status is None:
+            proc.kill()
+            proc.wait()
+        for t in threads:
+            t.join()
+    return status, out[0], err[0] if err else b""
 
 
 class Sweep:
@@ -28,10 +112,11 @@ class Sweep:
 
     def run(self, prog, label, args, files, stdin=b"", stdin_path=None, stdout="/dev/null",
             stderr="pipe", dirs=(), modes=None, links=None, shell_prefix="", timeout=20,
-            as_user=None):
+            as_user=None, stop_after=None):
         """Runs one case in a fresh directory; returns (status, stdout, stderr).
         Standard output goes to /dev/null unless asked for: a bad number can
-        make a program write gigabytes, which only have to end in order."""
+        make a program write gigabytes, which only have to end in order.
+        stop_after: see communicate."""
         self.runs += 1
         with tempfile.TemporaryDirectory(prefix="kolsweep.") as work:
             if as_user:
@@ -62,21 +147,19 @@ class Sweep:
                 err_file = open(stderr, "wb")
                 err_target = err_file
             try:
-                proc = subprocess.run(["bash", "-c", command], cwd=work, input=stdin,
-                                      stdout=subprocess.PIPE, stderr=err_target, timeout=timeout)
+                status, out, err = communicate(command, work, stdin, err_target, timeout, stop_after)
             except subprocess.TimeoutExpired:
-                self.fail(prog, label, "did not finish in %d s" % timeout)
+                self.fail(prog, label, "did not finish in %d s" % timeout if stop_after is None
+                          else "had not read %d bytes after %d s" % (stop_after, timeout))
                 return None, b"", b""
             finally:
                 if err_file:
                     err_file.close()
-            err = proc.stderr or b""
-            if proc.returncode < 0 or proc.returncode >= 128 and proc.returncode != 255 \
-                    and not shell_prefix:
-                self.fail(prog, label, "ended by a signal (status %d): %r" % (proc.returncode, err[:300]))
+            if status != STOPPED and (status < 0 or status >= 128 and status != 255):
+                self.fail(prog, label, "ended by a signal (status %d): %r" % (status, err[:300]))
             if any(mark in err for mark in SANITIZER_MARKS):
                 self.fail(prog, label, "sanitizer finding:\n" + err.decode("latin-1")[:2000])
-            return proc.returncode, proc.stdout, err
+            return status, out, err
 
     def fail(self, prog, label, text):
         self.failures.append("%s [%s]: %s" % (prog, label, text))
@@ -86,15 +169,24 @@ class Sweep:
         if status is None:
             return
         want_status, want_line = expected
-        # Report and header lines begin with an asterisk, echo lines with a
-        # blank; the first other line is the message.
-        lines = [l for l in err.replace(b"\r\n", b"\n").split(b"\n")
-                 if not l.startswith((b"*", b" "))]
+        lines = message_lines(err)
         first = lines[0] if lines else b""
         if status != want_status:
             self.fail(prog, label, "status %s, expected %s; stderr %r" % (status, want_status, err[:300]))
         elif not first.startswith(want_line.encode("latin-1")):
             self.fail(prog, label, "first message %r, expected %r" % (first, want_line))
+
+    def orderly(self, prog, label, result):
+        """Any ending but a signal; a failure says why on standard error."""
+        status, _, err = result
+        if status not in (None, 0) and not any(l.strip() for l in message_lines(err)):
+            self.fail(prog, label, "status %s without a message; stderr %r" % (status, err[:300]))
+
+
+def message_lines(err):
+    """Report and header lines begin with an asterisk, echo lines with a
+    blank; the other lines of standard error are messages."""
+    return [l for l in err.replace(b"\r\n", b"\n").split(b"\n") if not l.startswith((b"*", b" "))]
 
 
 def quote(text):
@@ -112,6 +204,10 @@ HOSTILE_DATA = {
     "no final line end": b"abcdefghijkl\nabcdefghijkl",
     "empty input": b"",
 }
+
+# The address-space limit of an endless-input run, and what it reads.
+MEMORY_LIMIT = 64 << 20
+ENDLESS_READ = 16 * MEMORY_LIMIT
 
 BAD_NUMBERS = ["99999999999", "-99999999999", "2147483648", "-2147483649", "+5", "-5",
                " 5", "5x", "x", "", "0"]
@@ -149,11 +245,12 @@ def sweep_program(s, p):
         s.expect(prog, "%s on /dev/full" % name,
                  run("output full", links={name: "/dev/full"}), expected)
 
-    # Endless input through the line reader keeps its memory bounded.
+    # Endless input through the line reader keeps its memory bounded: the
+    # program is still running after reading 16 times its address-space limit.
     if p.get("bounded", False):
         result = run("endless input", args=p.get("bounded_args", args), stdin=b"", stdin_path="/dev/zero",
-                     shell_prefix=s.memory_limit + "timeout 2", timeout=20)
-        if result[0] != 124:
+                     shell_prefix=s.memory_limit + "exec", stop_after=ENDLESS_READ)
+        if result[0] is not None and result[0] != STOPPED:
             s.fail(prog, "endless input", "status %s (expected to run until stopped); stderr %r"
                    % (result[0], result[2][:300]))
 
@@ -172,14 +269,15 @@ def sweep_program(s, p):
     # Awkward bytes on standard input: any orderly ending.
     if p.get("stdin_data", True):
         for label, bytes_in in HOSTILE_DATA.items():
-            run(label, stdin=bytes_in)
+            s.orderly(prog, label, run(label, stdin=bytes_in))
 
     # Bad numbers in every numeric argument: any orderly ending.
     for index in p.get("numeric", []):
         for bad in BAD_NUMBERS:
             changed = list(args)
             changed[index] = bad
-            run("argument %d = %r" % (index + 1, bad), args=changed)
+            label = "argument %d = %r" % (index + 1, bad)
+            s.orderly(prog, label, run(label, args=changed))
 
     # Oversized definition or control files.
     for name, spec in p.get("definitions", {}).items():
@@ -209,7 +307,7 @@ def main():
     with open(options.table, "rb") as f:
         table = tomllib.load(f)
     s = Sweep(os.path.abspath(options.bin))
-    s.memory_limit = "" if options.sanitized else "ulimit -v 65536; "
+    s.memory_limit = "" if options.sanitized else "ulimit -v %d; " % (MEMORY_LIMIT >> 10)
     for p in table["program"]:
         if options.k and p["name"] != options.k:
             continue
