@@ -84,7 +84,10 @@ def communicate(command, work, stdin, err_target, timeout, stop_after):
     status = None
     try:
         if stop_after is None:
-            status = proc.wait(timeout)
+            # The pipes close when the program ends: waiting on them wakes at once.
+            for t in threads:
+                t.join(max(0, deadline - time.monotonic()))
+            status = proc.wait(max(0, deadline - time.monotonic()))
         else:
             while proc.poll() is None and bytes_read(proc.pid) < stop_after:
                 if time.monotonic() > deadline:
