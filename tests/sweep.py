@@ -7,7 +7,8 @@ tests/sweep.toml holds one [[program]] table per executable: a run that
 works (args, files, stdin) and what each hostile condition must give. A
 condition's expectation is [status, first line of standard error]; the line
 is compared as a prefix, "" takes any. Every run also must not be killed by a
-signal and must not trip a sanitizer.
+signal and must not trip a sanitizer; a run on awkward bytes or with a bad
+number may fail, but with a message.
 """
 import argparse
 import os
@@ -249,7 +250,8 @@ def sweep_program(s, p):
                  run("output full", links={name: "/dev/full"}), expected)
 
     # Endless input through the line reader keeps its memory bounded: the
-    # program is still running after reading 16 times its address-space limit.
+    # program is still running after reading 16 times the address-space
+    # limit (sanitized builds reserve too much address space for a limit).
     if p.get("bounded", False):
         result = run("endless input", args=p.get("bounded_args", args), stdin=b"", stdin_path="/dev/zero",
                      shell_prefix=s.memory_limit + "exec", stop_after=ENDLESS_READ)
@@ -269,12 +271,12 @@ def sweep_program(s, p):
             s.expect(prog, "%s unreadable" % name,
                      run("unreadable input", modes={name: 0}, as_user=as_user), expected[2])
 
-    # Awkward bytes on standard input: any orderly ending.
+    # Awkward bytes on standard input: any orderly ending, a failure with a message.
     if p.get("stdin_data", True):
         for label, bytes_in in HOSTILE_DATA.items():
             s.orderly(prog, label, run(label, stdin=bytes_in))
 
-    # Bad numbers in every numeric argument: any orderly ending.
+    # Bad numbers in every numeric argument: the same.
     for index in p.get("numeric", []):
         for bad in BAD_NUMBERS:
             changed = list(args)
