@@ -264,13 +264,12 @@ int main(int argc, char** argv)
     listFile.printf("*OutRecordLength  %d\n", outLength);
     // The definition file and standard output must hold every byte before
     // the report claims success.
-    listFile.flush();
+    listFile.close();
     out.flush();
     err().printf("*InputRecords1    %lld\n", input1.records);
     err().printf("*Unmatched1       %lld\n", input1.unmatched);
     err().printf("*InputRecords2    %lld\n", input2.records);
     err().printf("*Unmatched2       %lld\n", input2.unmatched);
     err().printf("*Matched          %lld\n", matched);
-    listFile.close();
     exitProcess(0);
 }

@@ -96,7 +96,9 @@ int main(int argc, char** argv)
             break;
     }
 
-    err().printf("*kolreshape:InputRecords %lld\n", records);
+    // The definition file must hold every byte before the report claims
+    // success.
     listFile.close();
+    err().printf("*kolreshape:InputRecords %lld\n", records);
     exitProcess(0);
 }

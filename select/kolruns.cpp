@@ -165,8 +165,14 @@ int main(int argc, char** argv)
     writeRun(out, keyLength, run);
     ++outputRecords;
 
+#ifdef RUNS_TO_FILE
+    // The run file must hold every byte before the report claims success.
+    out.close();
+#endif
     err().printf("*InputRecords  %lld\n", inputRecords);
     err().printf("*OutputRecords %lld\n", outputRecords);
+#ifndef RUNS_TO_FILE
     out.close();
+#endif
     exitProcess(0);
 }
