@@ -520,4 +520,17 @@ int openWrite(const char* path)
     return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
 
+bool isOpenOnAny(const char* path, std::initializer_list<int> fds)
+{
+    struct stat named;
+    if (::stat(path, &named) != 0 || !S_ISREG(named.st_mode))
+        return false;
+    for (int fd : fds) {
+        struct stat open;
+        if (::fstat(fd, &open) == 0 && open.st_dev == named.st_dev && open.st_ino == named.st_ino)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace platform

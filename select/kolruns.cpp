@@ -93,7 +93,7 @@ int main(int argc, char** argv)
         usage();
     platform::out().setFailMessage(std::string(programName) + ": Write error on standard output\n");
 #ifdef RUNS_TO_FILE
-    int outFd = openOrExit(argv[1], OpenFor::Writing, "Output file");
+    int outFd = openOutputOrExit(argv[1], "Output file", {0});
     OutStream runFile(outFd, std::string("Output file write error ") + argv[1] + "\n");
     OutStream& out = runFile;
     platform::out().printf("*Outputfile %s\n", argv[1]);
