@@ -164,11 +164,15 @@ int main(int argc, char** argv)
     input1.label = "File1";
     input2.name = argv[3];
     input2.label = "File2";
-    InStream file1(openOrExit(argv[1], OpenFor::Reading, "Infile1"));
-    InStream defFile1(openOrExit(argv[2], OpenFor::Reading, "ColInfoFile1"));
-    InStream file2(openOrExit(argv[3], OpenFor::Reading, "Infile2"));
-    InStream defFile2(openOrExit(argv[4], OpenFor::Reading, "ColInfoFile2"));
-    OutStream listFile(openOrExit(argv[5], OpenFor::Writing, "OutColInfoFile"),
+    int fd1 = openOrExit(argv[1], OpenFor::Reading, "Infile1");
+    int defFd1 = openOrExit(argv[2], OpenFor::Reading, "ColInfoFile1");
+    int fd2 = openOrExit(argv[3], OpenFor::Reading, "Infile2");
+    int defFd2 = openOrExit(argv[4], OpenFor::Reading, "ColInfoFile2");
+    InStream file1(fd1);
+    InStream defFile1(defFd1);
+    InStream file2(fd2);
+    InStream defFile2(defFd2);
+    OutStream listFile(openOutputOrExit(argv[5], "OutColInfoFile", {fd1, defFd1, fd2, defFd2}),
                        std::string("OutColInfoFile write error ") + argv[5] + "\n");
     input1.stream = &file1;
     input2.stream = &file2;
@@ -264,13 +268,12 @@ int main(int argc, char** argv)
     listFile.printf("*OutRecordLength  %d\n", outLength);
     // The definition file and standard output must hold every byte before
     // the report claims success.
-    listFile.flush();
+    listFile.close();
     out.flush();
     err().printf("*InputRecords1    %lld\n", input1.records);
     err().printf("*Unmatched1       %lld\n", input1.unmatched);
     err().printf("*InputRecords2    %lld\n", input2.records);
     err().printf("*Unmatched2       %lld\n", input2.unmatched);
     err().printf("*Matched          %lld\n", matched);
-    listFile.close();
     exitProcess(0);
 }

@@ -60,8 +60,9 @@ int main(int argc, char** argv)
     if (argc < 3)
         usage();
 
-    InStream defFile(openColumnInfo(argv[1]));
-    int listFd = openOrExit(argv[2], OpenFor::Writing, "OutputColumnInfo File");
+    int defFd = openColumnInfo(argv[1]);
+    InStream defFile(defFd);
+    int listFd = openOutputOrExit(argv[2], "OutputColumnInfo File", {defFd, 0});
     OutStream listFile(listFd, std::string("OutputColumnInfo File write error ") + argv[2] + "\n");
 
     listFile.printf("*InputColumnInfo  %s\n", argv[1]);
@@ -96,7 +97,9 @@ int main(int argc, char** argv)
             break;
     }
 
-    err().printf("*kolreshape:InputRecords %lld\n", records);
+    // The definition file must hold every byte before the report claims
+    // success.
     listFile.close();
+    err().printf("*kolreshape:InputRecords %lld\n", records);
     exitProcess(0);
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,20 +21,51 @@ bool anyWriteFailed = false;
 int writeFailStatus = 1;
 bool exiting = false;
 
-// Writes every byte or reports failure; retries on interruption.
+// A descriptor that whoever started us set non-blocking: wait until it is
+// ready instead of failing. False when the wait itself fails.
+bool awaitReady(int fd, short events)
+{
+    struct pollfd p = {fd, events, 0};
+    while (::poll(&p, 1, -1) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+bool mustWait(int error)
+{
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+// Writes every byte or reports failure; retries on interruption and waits
+// on a full non-blocking descriptor.
 bool writeAll(int fd, const char* data, size_t len)
 {
     while (len > 0) {
         ssize_t n = ::write(fd, data, len);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
+        if (n > 0) {
+            data += n;
+            len -= static_cast<size_t>(n);
+            continue;
         }
-        data += n;
-        len -= static_cast<size_t>(n);
+        if (n < 0 && (errno == EINTR || (mustWait(errno) && awaitReady(fd, POLLOUT))))
+            continue;
+        // Nothing taken and no error to retry: trying again would spin.
+        return false;
     }
     return true;
+}
+
+// One read(), retried on interruption and on an empty non-blocking
+// descriptor; -1 with errno set on a read error.
+ssize_t readSome(int fd, char* dst, size_t max)
+{
+    for (;;) {
+        ssize_t n = ::read(fd, dst, max);
+        if (n >= 0 || !(errno == EINTR || (mustWait(errno) && awaitReady(fd, POLLIN))))
+            return n;
+    }
 }
 
 // Removes every CR that stands right before an LF; returns the new length.
@@ -125,10 +157,8 @@ long InStream::fill()
         size_t held = pendingCR_ ? 1 : 0;
         char* region = buf_ + end_;
         size_t room = cap_ - end_ - held;
-        ssize_t n = ::read(fd_, region + held, room);
+        ssize_t n = readSome(fd_, region + held, room);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
             error_ = errno;
             return -1;
         }
@@ -244,16 +274,10 @@ long InStream::readRaw(char* dst, size_t max)
         return static_cast<long>(take);
     }
     flushAll();
-    for (;;) {
-        ssize_t n = ::read(fd_, dst, max);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error_ = errno;
-            return -1;
-        }
-        return static_cast<long>(n);
-    }
+    ssize_t n = readSome(fd_, dst, max);
+    if (n < 0)
+        error_ = errno;
+    return static_cast<long>(n);
 }
 
 // ---------------------------------------------------------------- output
@@ -494,6 +518,19 @@ int openRead(const char* path)
 int openWrite(const char* path)
 {
     return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+bool isOpenOnAny(const char* path, std::initializer_list<int> fds)
+{
+    struct stat named;
+    if (::stat(path, &named) != 0 || !S_ISREG(named.st_mode))
+        return false;
+    for (int fd : fds) {
+        struct stat open;
+        if (::fstat(fd, &open) == 0 && open.st_dev == named.st_dev && open.st_ino == named.st_ino)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace platform {
@@ -159,5 +160,8 @@ OutStream& err();
 // Open a file by name; -1 with errno set on failure.
 int openRead(const char* path);
 int openWrite(const char* path);
+
+// Whether path names an existing regular file that is open on one of fds.
+bool isOpenOnAny(const char* path, std::initializer_list<int> fds);
 
 }  // namespace platform

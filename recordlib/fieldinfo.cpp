@@ -59,6 +59,8 @@ int readDefinitions(Reader reader, const char* readerName, InStream* defFile,
                     const Tables& t)
 {
     static char line[lineSize];
+    // A read error shows what this file gave, never the last file's line.
+    line[0] = '\0';
     if (reader == Reader::B)
         listFile->write("*      Out       Len  Varname\n", 30);
 

@@ -38,6 +38,16 @@ int openOrExit(const char* path, OpenFor mode, const char* what)
     return fd;
 }
 
+int openOutputOrExit(const char* path, const char* what, std::initializer_list<int> inputs)
+{
+    // Writing over an input would read back what was just written.
+    if (platform::isOpenOnAny(path, inputs)) {
+        platform::err().printf("%s open error %s is an input file\n", what, path);
+        platform::exitProcess(1);
+    }
+    return openOrExit(path, OpenFor::Writing, what);
+}
+
 int vekWriteLineNl(OutStream* fp, char* buf, int len)
 {
     buf[len] = '\0';

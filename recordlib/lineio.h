@@ -18,6 +18,11 @@ enum class OpenFor { Reading, Writing };
 // ends the run with status 1.
 int openOrExit(const char* path, OpenFor mode, const char* what);
 
+// Opens a named output file as openOrExit does, after refusing a file that
+// is open on one of the input descriptors, before anything is truncated:
+// "WHAT open error NAME is an input file", status 1.
+int openOutputOrExit(const char* path, const char* what, std::initializer_list<int> inputs);
+
 // Writes buf up to len bytes (or its first NUL) and a line end. Stores a NUL
 // at buf[len].
 int vekWriteLineNl(OutStream* fp, char* buf, int len);

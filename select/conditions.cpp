@@ -49,7 +49,8 @@ int readToken(char* destination, const char* source, int window)
         ++i;
         while (i < window && source[i] != '\0') {
             if (source[i] == '"') {
-                if (source[i + 1] != '"') {
+                // The byte after the window is not the token's to take.
+                if (i + 1 == window || source[i + 1] != '"') {
                     ++i;
                     break;
                 }

@@ -93,7 +93,7 @@ int main(int argc, char** argv)
         usage();
     platform::out().setFailMessage(std::string(programName) + ": Write error on standard output\n");
 #ifdef RUNS_TO_FILE
-    int outFd = openOrExit(argv[1], OpenFor::Writing, "Output file");
+    int outFd = openOutputOrExit(argv[1], "Output file", {0});
     OutStream runFile(outFd, std::string("Output file write error ") + argv[1] + "\n");
     OutStream& out = runFile;
     platform::out().printf("*Outputfile %s\n", argv[1]);
@@ -165,8 +165,14 @@ int main(int argc, char** argv)
     writeRun(out, keyLength, run);
     ++outputRecords;
 
+#ifdef RUNS_TO_FILE
+    // The run file must hold every byte before the report claims success.
+    out.close();
+#endif
     err().printf("*InputRecords  %lld\n", inputRecords);
     err().printf("*OutputRecords %lld\n", outputRecords);
+#ifndef RUNS_TO_FILE
     out.close();
+#endif
     exitProcess(0);
 }

@@ -9,13 +9,21 @@ condition's expectation is [status, first line of standard error]; the line
 is compared as a prefix, "" takes any. Every run also must not be killed by a
 signal and must not trip a sanitizer; a run on awkward bytes or with a bad
 number may fail, but with a message.
+
+Non-blocking pipes on standard input and output must give what blocking
+ones give. With --shim, the programs also meet system calls that fail (a
+close() or a write() that goes wrong, through the preloaded shim).
 """
 import argparse
+import array
+import fcntl
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 import time
 import tomllib
@@ -116,7 +124,7 @@ class Sweep:
 
     def run(self, prog, label, args, files, stdin=b"", stdin_path=None, stdout="/dev/null",
             stderr="pipe", dirs=(), modes=None, links=None, shell_prefix="", timeout=20,
-            as_user=None, stop_after=None):
+            as_user=None, stop_after=None, faults=None):
         """Runs one case in a fresh directory; returns (status, stdout, stderr).
         Standard output goes to /dev/null unless asked for: a bad number can
         make a program write gigabytes, which only have to end in order.
@@ -137,7 +145,7 @@ class Sweep:
                 os.symlink(target, path)
             for name, mode in (modes or {}).items():
                 os.chmod(os.path.join(work, name), mode)
-            command = " ".join([shell_prefix or "exec"] + (as_user or []) +
+            command = " ".join([shell_prefix or "exec"] + (as_user or []) + self.fault_env(faults) +
                                [os.path.join(self.bindir, prog)] + [quote(a) for a in args])
             if stdin_path:
                 command += " <" + quote(stdin_path)
@@ -165,6 +173,120 @@ class Sweep:
                 self.fail(prog, label, "sanitizer finding:\n" + err.decode("latin-1")[:2000])
             return status, out, err
 
+    def fault_env(self, faults):
+        """The words that preload the shim with the given faults into the
+        program alone, not into the shell that starts it."""
+        if not faults:
+            return []
+        return ["env", quote("LD_PRELOAD=" + self.preload)] + \
+            [quote("%s=%s" % item) for item in faults.items()]
+
+    def run_nonblocking(self, prog, label, args, files, stdin, side):
+        """Runs a program with a non-blocking pipe on one side: "stdin" is fed
+        in pieces of a few bytes, "stdout" is read only while the program
+        sleeps. Every step waits until the program sleeps or has ended, so
+        each piece meets an empty pipe, and the program a full one.
+        Returns (status, stdout, stderr)."""
+        self.runs += 1
+        with tempfile.TemporaryDirectory(prefix="kolsweep.") as work:
+            for name, content in files.items():
+                with open(os.path.join(work, name), "wb") as f:
+                    f.write(content)
+            with open(os.path.join(work, ".stdin"), "wb") as f:
+                f.write(stdin if side == "stdout" else b"")
+            read_end, write_end = os.pipe()
+            ours, theirs = (write_end, read_end) if side == "stdin" else (read_end, write_end)
+            os.set_blocking(theirs, False)
+            with open(os.path.join(work, ".stdin"), "rb") as stdin_file, \
+                    open(os.path.join(work, ".stdout"), "w+b") as stdout_file, \
+                    open(os.path.join(work, ".stderr"), "w+b") as stderr_file:
+                proc = subprocess.Popen(
+                    [os.path.join(self.bindir, prog)] + args, cwd=work,
+                    stdin=theirs if side == "stdin" else stdin_file,
+                    stdout=theirs if side == "stdout" else stdout_file, stderr=stderr_file)
+                os.close(theirs)
+                deadline = time.monotonic() + 60
+                output = []
+                try:
+                    if side == "stdin":
+                        self.feed(proc, ours, stdin, deadline)
+                    else:
+                        self.drain_slowly(proc, ours, output, deadline)
+                except TimeoutError:
+                    proc.kill()
+                    proc.wait()
+                    self.fail(prog, label, "did not finish in 60 s")
+                    return None, b"", b""
+                finally:
+                    os.close(ours)
+                status = proc.wait()
+                stdout_file.seek(0)
+                stderr_file.seek(0)
+                out = b"".join(output) if side == "stdout" else stdout_file.read()
+                return status, out, stderr_file.read()
+
+    @staticmethod
+    def wait_sleeping(proc, deadline, pipe=None):
+        """Waits until the program sleeps (or has ended) and, when a pipe is
+        given, has taken every byte in it."""
+        waiting = array.array("i", [0])
+        while time.monotonic() < deadline:
+            time.sleep(0.001)
+            if pipe is not None:
+                fcntl.ioctl(pipe, termios.FIONREAD, waiting)
+            if waiting[0] == 0:
+                try:
+                    with open("/proc/%d/stat" % proc.pid, "rb") as f:
+                        state = f.read().rsplit(b")", 1)[1].split()[0]
+                except FileNotFoundError:
+                    return
+                if state in (b"S", b"Z"):
+                    return
+        raise TimeoutError
+
+    def feed(self, proc, pipe, data, deadline):
+        for at in range(0, len(data), 4):
+            try:
+                os.write(pipe, data[at:at + 4])
+            except BrokenPipeError:
+                return
+            self.wait_sleeping(proc, deadline, pipe)
+
+    def drain_slowly(self, proc, pipe, output, deadline):
+        os.set_blocking(pipe, False)
+        while True:
+            self.wait_sleeping(proc, deadline)
+            ended = proc.poll() is not None
+            while True:
+                try:
+                    piece = os.read(pipe, 1 << 20)
+                except BlockingIOError:
+                    break
+                if not piece:
+                    return
+                output.append(piece)
+            if ended:
+                os.set_blocking(pipe, True)
+                while piece := os.read(pipe, 1 << 20):
+                    output.append(piece)
+                return
+
+    def same_as_blocking(self, prog, label, args, files, stdin, side):
+        """A run through a non-blocking pipe must give what a blocking run
+        gives, byte for byte."""
+        result = self.run_nonblocking(prog, label, args, files, stdin, side)
+        if result[0] is None:
+            return
+        blocking = self.run(prog, label, args, files, stdin=stdin, stdout="pipe")
+
+        def dateless(r):
+            return r[0], re.sub(DATE, b"DATE", r[1]), re.sub(DATE, b"DATE", r[2])
+        if dateless(result) != dateless(blocking):
+            self.fail(prog, label, "status %s, %d bytes out, stderr %r; a blocking run gives "
+                      "status %s, %d bytes out, stderr %r"
+                      % (result[0], len(result[1]), result[2][:300], blocking[0],
+                         len(blocking[1]), blocking[2][:300]))
+
     def fail(self, prog, label, text):
         self.failures.append("%s [%s]: %s" % (prog, label, text))
 
@@ -186,6 +308,16 @@ class Sweep:
         if status not in (None, 0) and not any(l.strip() for l in message_lines(err)):
             self.fail(prog, label, "status %s without a message; stderr %r" % (status, err[:300]))
 
+    def expect_alone(self, prog, label, result, expected):
+        """The message must be all of standard error: no report after it."""
+        status, _, err = result
+        if status is None:
+            return
+        want_status, want_line = expected
+        if status != want_status or err.replace(b"\r\n", b"\n") != want_line.encode("latin-1") + b"\n":
+            self.fail(prog, label, "status %s, stderr %r; expected status %s, stderr %r alone"
+                      % (status, err[:300], want_status, want_line))
+
 
 def message_lines(err):
     """Report and header lines begin with an asterisk, echo lines with a
@@ -200,6 +332,9 @@ def quote(text):
 def data(value):
     return value.encode("latin-1") if isinstance(value, str) else value
 
+
+# A date and time as the listing programs print them.
+DATE = rb"[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}"
 
 HOSTILE_DATA = {
     "1 MB line": b"x" * 1000000 + b"\n",
@@ -248,6 +383,38 @@ def sweep_program(s, p):
     for name, expected in p.get("outputs", {}).items():
         s.expect(prog, "%s on /dev/full" % name,
                  run("output full", links={name: "/dev/full"}), expected)
+
+    # System calls that fail as on some file systems and drivers: a write()
+    # that takes nothing must end the run as a failed write does, and a
+    # failed close() of a named output must come before any report.
+    if s.preload:
+        def fault(label, faults):
+            return run(label, faults=faults, timeout=10)
+        if "stdout_full" in p:
+            s.expect(prog, "write() to stdout returns 0",
+                     fault("stdout write 0", {"KOL_FAULT_WRITE0": "1"}), p["stdout_full"])
+        if p.get("reports", False):
+            result = fault("stderr write 0", {"KOL_FAULT_WRITE0": "2"})
+            if result[0] == 0:
+                s.fail(prog, "write() to stderr returns 0", "status 0 after a lost report")
+        for name, expected in p.get("outputs", {}).items():
+            s.expect(prog, "write() to %s returns 0" % name,
+                     fault("output write 0", {"KOL_FAULT_WRITE0": name}), expected)
+        for name, expected in p.get("close_fails", {}).items():
+            s.expect_alone(prog, "close() of %s fails" % name,
+                           fault("close fails", {"KOL_FAULT_CLOSE": name}), expected)
+
+    # Non-blocking pipes: input that comes in pieces, a reader that lags.
+    if p.get("stdin_data", True) and stdin:
+        s.same_as_blocking(prog, "non-blocking stdin in pieces", args, files, stdin, "stdin")
+    if "slow_reader" in p:
+        big = p["slow_reader"]
+        big_files = dict(files)
+        for k, expr in big.get("files", {}).items():
+            big_files[k] = data(eval(expr))
+        big_stdin = data(eval(big["stdin"])) if "stdin" in big else stdin
+        s.same_as_blocking(prog, "non-blocking stdout, slow reader", args, big_files, big_stdin,
+                           "stdout")
 
     # Endless input through the line reader keeps its memory bounded: the
     # program is still running after reading 16 times the address-space
@@ -301,6 +468,18 @@ def sweep_program(s, p):
         run("10,000-byte name", files=long_name)
 
 
+def preload_list(bindir, shim, sanitized):
+    """The shim, behind the sanitizer runtime when the programs load one:
+    that runtime insists on coming first."""
+    first = []
+    if sanitized:
+        some_program = os.path.join(bindir, sorted(os.listdir(bindir))[0])
+        listing = subprocess.run(["ldd", some_program], capture_output=True, text=True).stdout
+        first = [line.split("=>")[1].split()[0] for line in listing.splitlines()
+                 if "=>" in line and "libasan" in line]
+    return ":".join(first + [os.path.abspath(shim)])
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
@@ -308,11 +487,13 @@ def main():
     parser.add_argument("-k", help="only this program")
     parser.add_argument("--sanitized", action="store_true",
                         help="the programs reserve sanitizer shadow memory: no address-space limit")
+    parser.add_argument("--shim", help="the fault-injection library to preload")
     options = parser.parse_args()
     with open(options.table, "rb") as f:
         table = tomllib.load(f)
     s = Sweep(os.path.abspath(options.bin))
     s.memory_limit = "" if options.sanitized else "ulimit -v %d; " % (MEMORY_LIMIT >> 10)
+    s.preload = preload_list(s.bindir, options.shim, options.sanitized) if options.shim else None
     for p in table["program"]:
         if options.k and p["name"] != options.k:
             continue
