@@ -282,9 +282,11 @@ long InStream::readRaw(char* dst, size_t max)
 
 // ---------------------------------------------------------------- output
 
-OutStream::OutStream(int fd, std::string failMessage)
+// Two bytes at least: a CR LF goes into the buffer whole.
+OutStream::OutStream(int fd, std::string failMessage, size_t bufferSize)
     : fd_(fd),
-      buf_(static_cast<char*>(allocOrDie(outputBlock))),
+      buf_(static_cast<char*>(allocOrDie(bufferSize < 2 ? 2 : bufferSize))),
+      cap_(bufferSize < 2 ? 2 : bufferSize),
       failMessage_(std::move(failMessage)),
       next_(openOutputs)
 {
@@ -292,7 +294,8 @@ OutStream::OutStream(int fd, std::string failMessage)
 }
 
 OutStream::OutStream(int fd, Unbuffered)
-    : fd_(fd), buf_(static_cast<char*>(allocOrDie(outputBlock))), unbuffered_(true)
+    : fd_(fd), buf_(static_cast<char*>(allocOrDie(outputBlock))), cap_(outputBlock),
+      unbuffered_(true)
 {
 }
 
@@ -366,7 +369,7 @@ void OutStream::put(char c)
 {
     if (unbuffered_ && len_ == 0)
         flushAll();
-    if (len_ + 2 > outputBlock)
+    if (len_ + 2 > cap_)
         flush();
     if (c == '\n')
         buf_[len_++] = '\r';
@@ -379,9 +382,9 @@ void OutStream::fill(char c, size_t count)
     if (unbuffered_)
         flushAll();
     while (count > 0) {
-        if (len_ == outputBlock)
+        if (len_ == cap_)
             flush();
-        size_t room = outputBlock - len_;
+        size_t room = cap_ - len_;
         size_t take = count < room ? count : room;
         memset(buf_ + len_, c, take);
         len_ += take;
@@ -397,9 +400,9 @@ void OutStream::append(const char* data, size_t len)
         const char* lf = static_cast<const char*>(memchr(data, '\n', static_cast<size_t>(end - data)));
         size_t seg = lf ? static_cast<size_t>(lf - data) : static_cast<size_t>(end - data);
         while (seg > 0) {
-            if (len_ == outputBlock)
+            if (len_ == cap_)
                 flush();
-            size_t room = outputBlock - len_;
+            size_t room = cap_ - len_;
             size_t take = seg < room ? seg : room;
             memcpy(buf_ + len_, data, take);
             len_ += take;
@@ -407,7 +410,7 @@ void OutStream::append(const char* data, size_t len)
             seg -= take;
         }
         if (lf) {
-            if (len_ + 2 > outputBlock)
+            if (len_ + 2 > cap_)
                 flush();
             buf_[len_++] = '\r';
             buf_[len_++] = '\n';

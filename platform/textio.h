@@ -63,7 +63,6 @@ public:
     long readRaw(char* dst, size_t max);
 
     int error() const { return error_; }
-    int fd() const { return fd_; }
 
 private:
     long fill();
@@ -84,8 +83,9 @@ private:
 class OutStream {
 public:
     // failMessage is written to standard error when this stream cannot take
-    // its bytes.
-    OutStream(int fd, std::string failMessage);
+    // its bytes. bufferSize is the bytes held before a write; tests use
+    // small ones.
+    OutStream(int fd, std::string failMessage, size_t bufferSize = outputBlock);
     // The standard error stream: unbuffered, and a failure is only noted.
     struct Unbuffered {};
     OutStream(int fd, Unbuffered);
@@ -102,7 +102,7 @@ public:
     // Bytes of one line, which hold no LF: no translation is needed.
     void writeLineBytes(const char* data, size_t len)
     {
-        if (!unbuffered_ && len <= outputBlock - len_) {
+        if (!unbuffered_ && len <= cap_ - len_) {
             memcpy(buf_ + len_, data, len);
             len_ += len;
             return;
@@ -112,7 +112,7 @@ public:
     // The line end, CR LF.
     void endLine()
     {
-        if (!unbuffered_ && len_ + 2 <= outputBlock) {
+        if (!unbuffered_ && len_ + 2 <= cap_) {
             buf_[len_++] = '\r';
             buf_[len_++] = '\n';
             return;
@@ -129,7 +129,6 @@ public:
     void setFailMessage(std::string message) { failMessage_ = std::move(message); }
     // The exit status after a failed write to this stream; 1 unless set.
     void setFailStatus(int status) { failStatus_ = status; }
-    int fd() const { return fd_; }
 
 private:
     friend void flushAll();
@@ -143,6 +142,7 @@ private:
 
     int fd_;
     char* buf_;
+    size_t cap_;
     size_t len_ = 0;
     std::string failMessage_;
     bool failed_ = false;

@@ -1,0 +1,198 @@
+// The edges of the output buffer, which the programs' 64 KiB buffer hides:
+// every kind of write starts at every offset of a small buffer, so that a
+// CR LF or a run of bytes ends on the buffer's last byte, on its last two
+// bytes and exactly at full. After each call the descriptor must hold a
+// prefix of the output and the stream no more than its buffer.
+#include "platform/textio.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using platform::OutStream;
+
+// A stream with the given buffer size over a temporary file.
+class Sink {
+public:
+    explicit Sink(size_t bufferSize) : bufferSize_(bufferSize)
+    {
+        char name[] = "/tmp/textio_test.XXXXXX";
+        fd_ = mkstemp(name);
+        EXPECT_GE(fd_, 0);
+        unlink(name);
+        stream_ = std::make_unique<OutStream>(fd_, "test output failed\n", bufferSize);
+    }
+    ~Sink()
+    {
+        stream_.reset();
+        close(fd_);
+    }
+    OutStream& stream() { return *stream_; }
+
+    // The bytes that have reached the descriptor.
+    std::string delivered() const
+    {
+        struct stat st;
+        if (fstat(fd_, &st) != 0)
+            return "fstat failed";
+        std::string bytes(static_cast<size_t>(st.st_size), '\0');
+        ssize_t n = pread(fd_, bytes.data(), bytes.size(), 0);
+        bytes.resize(n < 0 ? 0 : static_cast<size_t>(n));
+        return bytes;
+    }
+
+    // True when the descriptor holds the first bytes of expected and the
+    // stream holds back the rest, at most one buffer of it.
+    bool holdsPrefixOf(const std::string& expected) const
+    {
+        std::string got = delivered();
+        return got.size() <= expected.size() && expected.compare(0, got.size(), got) == 0 &&
+               expected.size() - got.size() <= bufferSize_;
+    }
+
+private:
+    size_t bufferSize_;
+    int fd_ = -1;
+    std::unique_ptr<OutStream> stream_;
+};
+
+enum class Call { EndLine, PutLineFeed, PutByte, WriteLineFeeds, WriteMixed, Fill,
+                  WriteLineBytes, Printf };
+
+const Call allCalls[] = {Call::EndLine, Call::PutLineFeed, Call::PutByte, Call::WriteLineFeeds,
+                         Call::WriteMixed, Call::Fill, Call::WriteLineBytes, Call::Printf};
+
+const char* nameOf(Call call)
+{
+    switch (call) {
+    case Call::EndLine:
+        return "endLine";
+    case Call::PutLineFeed:
+        return "put LF";
+    case Call::PutByte:
+        return "put";
+    case Call::WriteLineFeeds:
+        return "write LFs";
+    case Call::WriteMixed:
+        return "write with LFs";
+    case Call::Fill:
+        return "fill";
+    case Call::WriteLineBytes:
+        return "writeLineBytes";
+    case Call::Printf:
+        return "printf";
+    }
+    return "?";
+}
+
+// Makes the call with an item of about length bytes; returns the bytes it
+// must put out.
+std::string make(OutStream& out, Call call, size_t length)
+{
+    switch (call) {
+    case Call::EndLine:
+        out.endLine();
+        return "\r\n";
+    case Call::PutLineFeed:
+        out.put('\n');
+        return "\r\n";
+    case Call::PutByte:
+        out.put('p');
+        return "p";
+    case Call::WriteLineFeeds:
+        out.write(std::string(length, '\n'));
+        return [&] {
+            std::string crlfs;
+            for (size_t i = 0; i < length; ++i)
+                crlfs += "\r\n";
+            return crlfs;
+        }();
+    case Call::WriteMixed: {
+        std::string text;
+        std::string translated;
+        for (size_t i = 0; i < length; ++i) {
+            char c = i % 3 == 2 ? '\n' : static_cast<char>('a' + i % 3);
+            text += c;
+            translated += c == '\n' ? "\r\n" : std::string(1, c);
+        }
+        out.write(text);
+        return translated;
+    }
+    case Call::Fill:
+        out.fill('f', length);
+        return std::string(length, 'f');
+    case Call::WriteLineBytes: {
+        std::string text(length, 'w');
+        out.writeLineBytes(text.data(), text.size());
+        return text;
+    }
+    case Call::Printf: {
+        std::string text(length, 'q');
+        out.printf("%s%d\n", text.c_str(), 7);
+        return text + "7\r\n";
+    }
+    }
+    return "";
+}
+
+// Fills the buffer to offset, then makes the call twice (the second shows
+// the state the first left), then flushes.
+void runAt(size_t bufferSize, size_t offset, Call call, size_t length)
+{
+    Sink sink(bufferSize);
+    OutStream& out = sink.stream();
+    std::string expected = make(out, Call::WriteLineBytes, offset);
+    for (int round = 0; round < 2; ++round) {
+        expected += make(out, call, length);
+        if (!sink.holdsPrefixOf(expected)) {
+            ADD_FAILURE() << nameOf(call) << " of " << length << " at offset " << offset
+                          << " of " << bufferSize << ", round " << round << ": delivered "
+                          << sink.delivered().size() << " of " << expected.size();
+            return;
+        }
+    }
+    out.flush();
+    EXPECT_EQ(sink.delivered(), expected)
+        << nameOf(call) << " of " << length << " at offset " << offset << " of " << bufferSize;
+}
+
+TEST(OutStream, EveryCallAtEveryOffsetOfASmallBuffer)
+{
+    for (size_t bufferSize : {2, 3, 8})
+        for (size_t offset = 0; offset <= bufferSize; ++offset)
+            for (Call call : allCalls)
+                for (size_t length = 0; length <= 2 * bufferSize + 1; ++length)
+                    runAt(bufferSize, offset, call, length);
+}
+
+TEST(OutStream, TheProgramsBufferAtItsEnd)
+{
+    // The size every program runs with: a 65,535-byte line and its CR LF.
+    const size_t size = platform::outputBlock;
+    for (size_t offset = size - 3; offset <= size; ++offset)
+        for (Call call : allCalls)
+            for (size_t length : {0, 1, 2, 3})
+                runAt(size, offset, call, length);
+}
+
+TEST(OutStream, PrintfLongerThanItsLocalBuffer)
+{
+    for (size_t offset : {0, 5, 7, 8}) {
+        for (size_t length : {509, 510, 511, 600}) {
+            Sink sink(8);
+            std::string expected = make(sink.stream(), Call::WriteLineBytes, offset);
+            expected += make(sink.stream(), Call::Printf, length);
+            EXPECT_TRUE(sink.holdsPrefixOf(expected)) << offset << " " << length;
+            sink.stream().flush();
+            EXPECT_EQ(sink.delivered(), expected) << offset << " " << length;
+        }
+    }
+}
+
+}  // namespace
