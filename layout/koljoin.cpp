@@ -266,10 +266,9 @@ int main(int argc, char** argv)
     listFile.printf("*RecordLength1    %d\n", recordLength1);
     listFile.printf("*RecordLength2    %d\n", recordLength2);
     listFile.printf("*OutRecordLength  %d\n", outLength);
-    // The definition file and standard output must hold every byte before
-    // the report claims success.
+    // The definition file must hold every byte before the report claims
+    // success; the report's first write flushes standard output.
     listFile.close();
-    out.flush();
     err().printf("*InputRecords1    %lld\n", input1.records);
     err().printf("*Unmatched1       %lld\n", input1.unmatched);
     err().printf("*InputRecords2    %lld\n", input2.records);
