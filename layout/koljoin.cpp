@@ -13,6 +13,8 @@
 
 using platform::err;
 using platform::exitProcess;
+using platform::InStream;
+using platform::OutStream;
 
 namespace {
 
@@ -157,6 +159,7 @@ void parseKey(const char* text, int argNumber, int& value)
 
 int main(int argc, char** argv)
 {
+    platform::out().setFailMessage("vekWriteLineNl: Error\n");
     if (argc < 6)
         usage();
 

@@ -9,6 +9,8 @@
 
 using platform::err;
 using platform::exitProcess;
+using platform::InStream;
+using platform::OutStream;
 
 namespace {
 
@@ -57,6 +59,7 @@ void composeRecord(OutStream& out, const char* rec, int recLength, int n)
 
 int main(int argc, char** argv)
 {
+    platform::out().setFailMessage("vekWriteLineNl: Error\n");
     if (argc < 3)
         usage();
 

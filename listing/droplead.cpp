@@ -6,6 +6,8 @@
 
 using platform::err;
 using platform::exitProcess;
+using platform::InStream;
+using platform::OutStream;
 
 namespace {
 
@@ -24,6 +26,7 @@ void usage()
 
 int main(int argc, char** argv)
 {
+    platform::out().setFailMessage("vekWriteLineNl: Error\n");
     if (argc != 2)
         usage();
     int dropCount = 0;

@@ -12,6 +12,8 @@
 
 using platform::err;
 using platform::exitProcess;
+using platform::InStream;
+using platform::OutStream;
 
 namespace {
 

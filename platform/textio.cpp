@@ -502,7 +502,7 @@ OutStream& out()
 #endif
         }
         std::atexit(flushAtExit);
-        return new OutStream(1, "vekWriteLineNl: Error\n");
+        return new OutStream(1, "Standard output write error\n");
     }();
     return *stream;
 }

@@ -5,6 +5,9 @@
 
 #include "platform/numbers.h"
 
+using platform::InStream;
+using platform::OutStream;
+
 namespace {
 
 constexpr int lineSize = 8192;

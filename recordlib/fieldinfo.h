@@ -13,12 +13,13 @@ constexpr int maxDefinitions = 4096;
 // with status 1.
 int openColumnInfo(const char* path);
 
-int vekSetFldInfoB(InStream* defFile, OutStream* listFile, int maxFields, int firstOutPos,
-                   int* requiredLength, int* start, int* length, int* outPos);
+int vekSetFldInfoB(platform::InStream* defFile, platform::OutStream* listFile, int maxFields,
+                   int firstOutPos, int* requiredLength, int* start, int* length, int* outPos);
 
-int vekSetFldInfoC(InStream* defFile, OutStream* listFile, int maxFields, int firstOutPos,
-                   int* requiredLength, int* start, int* length, int* outPos, char** name);
+int vekSetFldInfoC(platform::InStream* defFile, platform::OutStream* listFile, int maxFields,
+                   int firstOutPos, int* requiredLength, int* start, int* length, int* outPos,
+                   char** name);
 
-int vekSetFldInfoD(InStream* defFile, OutStream* listFile, int maxFields, int firstOutPos,
-                   int* requiredLength, int* start, int* length, int* outPos, char** name,
-                   int* layerStart, int* layerLength);
+int vekSetFldInfoD(platform::InStream* defFile, platform::OutStream* listFile, int maxFields,
+                   int firstOutPos, int* requiredLength, int* start, int* length, int* outPos,
+                   char** name, int* layerStart, int* layerLength);

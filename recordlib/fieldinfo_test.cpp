@@ -12,6 +12,9 @@
 
 namespace {
 
+using platform::InStream;
+using platform::OutStream;
+
 int tempFile(const std::string& bytes)
 {
     char name[] = "/tmp/fieldinfo_test.XXXXXX";

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
+using platform::InStream;
+using platform::OutStream;
+
 int vekReadLine(InStream* fp, int size, char* buf, int* eofFlag)
 {
     bool endReached = false;

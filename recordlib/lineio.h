@@ -3,14 +3,11 @@
 
 #include "platform/textio.h"
 
-using platform::InStream;
-using platform::OutStream;
-
 // Reads one line into buf (size bytes, NUL included). Returns its length
 // without the removed line feed; *eofFlag is -1 when the input ended during
 // this read, else 0. A line longer than size - 1 bytes comes in pieces. A
 // read error ends the process.
-int vekReadLine(InStream* fp, int size, char* buf, int* eofFlag);
+int vekReadLine(platform::InStream* fp, int size, char* buf, int* eofFlag);
 
 enum class OpenFor { Reading, Writing };
 
@@ -25,4 +22,4 @@ int openOutputOrExit(const char* path, const char* what, std::initializer_list<i
 
 // Writes buf up to len bytes (or its first NUL) and a line end. Stores a NUL
 // at buf[len].
-int vekWriteLineNl(OutStream* fp, char* buf, int len);
+int vekWriteLineNl(platform::OutStream* fp, char* buf, int len);

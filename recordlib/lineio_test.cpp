@@ -15,6 +15,9 @@
 
 namespace {
 
+using platform::InStream;
+using platform::OutStream;
+
 // A temporary file holding the given bytes, open for reading.
 class Input {
 public:

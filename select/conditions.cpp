@@ -6,6 +6,7 @@
 
 using platform::err;
 using platform::exitProcess;
+using platform::InStream;
 
 const char* const operatorText[operatorCount] = {
     "==", "!=", ">", ">=", "<", "=<", "<=", "&==", "&!=", "&>", "&>=", "&<", "&=<", "&<="};

@@ -40,8 +40,8 @@ int isBlankLine(int length, const char* line);
 // standard error; returns the number of conditions and sets *neededLength
 // to the record length they need. Every fault in the file ends the process.
 // line is the caller's line buffer of lineSize bytes.
-int readConditions(InStream* fp, const char* fileName, char* line, ConditionTable& table,
-                   long long* neededLength);
+int readConditions(platform::InStream* fp, const char* fileName, char* line,
+                   ConditionTable& table, long long* neededLength);
 
 // The test of operator code code on the result r of a byte comparison;
 // -1 for a code outside the table.

@@ -8,6 +8,8 @@
 
 using platform::err;
 using platform::exitProcess;
+using platform::InStream;
+using platform::OutStream;
 
 namespace {
 
@@ -95,6 +97,7 @@ inline bool passes(int n, const char* record)
 
 int main(int argc, char** argv)
 {
+    platform::out().setFailMessage("vekWriteLineNl: Error\n");
     if (argc != 2)
         usage();
     InStream controlFile(openOrExit(argv[1], OpenFor::Reading, "Control file"));

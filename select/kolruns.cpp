@@ -11,6 +11,8 @@
 
 using platform::err;
 using platform::exitProcess;
+using platform::InStream;
+using platform::OutStream;
 
 namespace {
 

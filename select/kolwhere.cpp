@@ -10,6 +10,8 @@
 
 using platform::err;
 using platform::exitProcess;
+using platform::InStream;
+using platform::OutStream;
 
 namespace {
 
@@ -39,6 +41,7 @@ void usage()
 
 int main(int argc, char** argv)
 {
+    platform::out().setFailMessage("vekWriteLineNl: Error\n");
     if (argc != 4)
         usage();
     int startCol = 0;

@@ -12,6 +12,7 @@
 
 using platform::err;
 using platform::exitProcess;
+using platform::InStream;
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 using platform::err;
 using platform::exitProcess;
+using platform::InStream;
 
 namespace {
 
