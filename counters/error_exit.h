@@ -11,13 +11,3 @@
 [[noreturn]] void errorExit(const char* message, const char* text);
 [[noreturn]] void errorExit(const char* message, const char* text, size_t textLength);
 [[noreturn]] void errorExit(std::string_view message, std::string_view text);
-
-namespace platform {
-class InStream;
-}
-
-// The next record of a stream read whole, or false at the end of the input.
-// A last line without a line end ("Error: Last line is not empty.") and a
-// read error ("Error: Read error on standard input.") end the run through
-// errorExit.
-bool nextRecord(platform::InStream& in, std::string_view& record);

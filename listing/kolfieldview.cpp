@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "counters/error_exit.h"
 #include "counters/field_value_counter.h"
 #include "platform/numbers.h"
 #include "platform/textio.h"
 #include "recordlib/fieldinfo.h"
+#include "recordlib/wholerecord.h"
 
 using platform::err;
 using platform::exitProcess;
@@ -87,7 +87,7 @@ int main(int argc, char** argv)
     OutStream& out = platform::out();
     long long records = 0;
     std::string_view record;
-    while (nextRecord(in, record)) {
+    while (nextWholeRecord(in, standardInputMessages, record)) {
         out.write(separatorLine, sizeof separatorLine - 1);
         for (size_t j = 0; j < fields.size(); ++j) {
             std::string_view text = fields[j].extract(record);

@@ -5,6 +5,7 @@
 #include "counters/error_exit.h"
 #include "platform/numbers.h"
 #include "platform/textio.h"
+#include "recordlib/wholerecord.h"
 
 using platform::err;
 using platform::exitProcess;
@@ -39,7 +40,7 @@ int main(int argc, char** argv)
     OutStream& out = platform::out();
     long long records = 0;
     std::string_view record;
-    while (nextRecord(in, record)) {
+    while (nextWholeRecord(in, standardInputMessages, record)) {
         const char* data = record.data();
         size_t len = record.size();
         if (len >= column) {

@@ -8,6 +8,7 @@
 #include "counters/field_value_counter.h"
 #include "platform/numbers.h"
 #include "platform/textio.h"
+#include "recordlib/wholerecord.h"
 
 using platform::err;
 using platform::exitProcess;
@@ -35,10 +36,14 @@ void usage()
     exitProcess(1);
 }
 
-[[noreturn]] void readError(const char* message, const InStream& in)
-{
-    errorExit(message, strerror(in.error()));
-}
+constexpr RecordMessages keyFileMessages{
+    .lastLine = "Error: Last line in Keyfile is not empty.",
+    .readError = "Error: Read error of Keyfile.",
+};
+constexpr RecordMessages stdinMessages{
+    .lastLine = "Error: Last line of stdin is not empty.",
+    .readError = "Error: Read error of stdin.",
+};
 
 // The bytes a key record needs: through the end of the key field, and at
 // least up to the key's start (a negative Length reaches no further). A
@@ -82,22 +87,15 @@ int main(int argc, char** argv)
     {
         InStream keyFile(keyFd);
         const long long needs = keyRecordNeeds(keyStart, length);
-        const char* data;
-        size_t len;
-        // The messages show a record up to its first NUL byte.
-        for (;;) {
-            InStream::LineStatus status = keyFile.getLine(data, len);
-            if (status == InStream::End)
-                break;
-            if (status == InStream::ReadError)
-                readError("Error: Read error of Keyfile.", keyFile);
-            if (status == InStream::LastLine)
-                errorExit("Error: Last line in Keyfile is not empty.", data, strnlen(data, len));
-            if (static_cast<long long>(len) < needs) {
-                err().printf("Line size = %zu Line =%lld\n", len, inputKeys + 1);
-                errorExit("Error: Too short key record.", data, strnlen(data, len));
+        std::string_view key;
+        while (nextWholeRecord(keyFile, keyFileMessages, key)) {
+            if (static_cast<long long>(key.size()) < needs) {
+                // The message shows the record up to its first NUL byte.
+                err().printf("Line size = %zu Line =%lld\n", key.size(), inputKeys + 1);
+                errorExit("Error: Too short key record.", key.data(),
+                          strnlen(key.data(), key.size()));
             }
-            keyField.add(keyField.extract(std::string_view(data, len)));
+            keyField.add(keyField.extract(key));
             ++inputKeys;
         }
     }
@@ -108,21 +106,13 @@ int main(int argc, char** argv)
     InStream& in = platform::in();
     long long inputRecords = 0;
     long long outputRecords = 0;
-    const char* data;
-    size_t len;
-    for (;;) {
-        InStream::LineStatus status = in.getLine(data, len);
-        if (status == InStream::End)
-            break;
-        if (status == InStream::ReadError)
-            readError("Error: Read error of stdin.", in);
-        if (status == InStream::LastLine)
-            errorExit("Error: Last line of stdin is not empty.", data, strnlen(data, len));
+    std::string_view record;
+    while (nextWholeRecord(in, stdinMessages, record)) {
         ++inputRecords;
-        bool member = len >= stdinKeyStart &&
-                      keyField.contains(stdinField.extract(std::string_view(data, len)));
+        bool member = record.size() >= stdinKeyStart &&
+                      keyField.contains(stdinField.extract(record));
         if (member == selectMembers) {
-            out.writeLineBytes(data, len);
+            out.writeLineBytes(record.data(), record.size());
             out.endLine();
             ++outputRecords;
         }

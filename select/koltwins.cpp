@@ -1,9 +1,10 @@
 // koltwins: list every record of a sorted standard input that equals the
 // record before it, with its record number.
-#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/textio.h"
+#include "recordlib/wholerecord.h"
 
 using platform::err;
 using platform::exitProcess;
@@ -19,29 +20,15 @@ void usage()
     exitProcess(1);
 }
 
-// Reads the next line; false at the end of the input. A last line without
-// a line end gets its message and counts as the end.
-bool nextRecord(InStream& in, const char*& data, size_t& len)
-{
-    switch (in.getLine(data, len)) {
-    case InStream::Line:
-        return true;
-    case InStream::LastLine:
-        err().printf("Error: Last line is not empty. ");
-        err().write(data, len);
-        err().put('\n');
-        return false;
-    case InStream::End:
-        return false;
-    case InStream::ReadError:
-        break;
-    }
-    err().printf("Error: Read error of stdin. %s\n", strerror(in.error()));
-    exitProcess(1);
-}
+// A last line without a line end gets its message and counts as the end.
+constexpr RecordMessages inputMessages{
+    .lastLine = "Error: Last line is not empty.",
+    .readError = "Error: Read error of stdin.",
+    .unendedLastLine = UnendedLastLine::IsDropped,
+};
 
 // Writes "%12lld:" and the record without going through a format per line.
-void writeDuplicate(OutStream& out, long long number, const char* data, size_t len)
+void writeDuplicate(OutStream& out, long long number, std::string_view record)
 {
     char digits[24];
     char* p = digits + sizeof digits;
@@ -55,7 +42,7 @@ void writeDuplicate(OutStream& out, long long number, const char* data, size_t l
         out.fill(' ', 12 - width);
     out.write(p, width);
     out.put(':');
-    out.write(data, len);
+    out.write(record.data(), record.size());
     out.put('\n');
 }
 
@@ -72,23 +59,22 @@ int main(int argc, char**)
     long long records = 0;
     long long duplicates = 0;
     std::string previous;
-    const char* data = nullptr;
-    size_t len = 0;
-    bool more = nextRecord(in, data, len);
+    std::string_view record;
+    bool more = nextWholeRecord(in, inputMessages, record);
     if (more) {
-        previous.assign(data, len);
+        previous.assign(record);
         records = 1;
     }
     out.printf("%12s:DuplicatedRecord\n", "RecordNo");
 
-    while (more && nextRecord(in, data, len)) {
+    while (more && nextWholeRecord(in, inputMessages, record)) {
         ++records;
-        if (len == previous.size() && memcmp(data, previous.data(), len) == 0) {
+        if (record == previous) {
             ++duplicates;
-            writeDuplicate(out, records, data, len);
+            writeDuplicate(out, records, record);
         } else {
             // assign keeps the capacity, so only a longer record allocates.
-            previous.assign(data, len);
+            previous.assign(record);
         }
     }
 

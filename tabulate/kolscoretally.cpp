@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "counters/error_exit.h"
 #include "counters/layer_value_counter.h"
 #include "platform/numbers.h"
 #include "platform/textio.h"
 #include "recordlib/fieldinfo.h"
+#include "recordlib/wholerecord.h"
 
 using platform::err;
 using platform::exitProcess;
@@ -85,7 +85,7 @@ int main(int argc, char** argv)
 
     long long records = 0;
     std::string_view record;
-    while (nextRecord(platform::in(), record)) {
+    while (nextWholeRecord(platform::in(), standardInputMessages, record)) {
         for (LayerValueCounter& field : fields)
             field.add(field.extractValue(record), field.extractLayer(record));
         ++records;

@@ -8,6 +8,7 @@
 #include "counters/total_format.h"
 #include "platform/numbers.h"
 #include "platform/textio.h"
+#include "recordlib/wholerecord.h"
 
 using platform::err;
 using platform::exitProcess;
@@ -24,10 +25,21 @@ void usage()
     exitProcess(1);
 }
 
-// Every error of this program ends here.
+// Every message of this program begins so.
+constexpr std::string_view messagePrefix = "veksubtally:";
+
+// The errors of the input take the form of those of the arguments.
+constexpr RecordMessages inputMessages{
+    .lastLine = "Error: Last line without EndOfLine code.",
+    .readError = "Error: Read error on standard input.",
+    .prefix = messagePrefix,
+    .separator = ':',
+};
+
+// Every error of the arguments ends here.
 [[noreturn]] void errorExitPrefixed(const char* message, std::string_view text)
 {
-    err().write("veksubtally:", 12);
+    err().write(messagePrefix.data(), messagePrefix.size());
     err().write(message, strlen(message));
     err().put(':');
     err().write(text.data(), text.size());
@@ -65,23 +77,9 @@ int main(int argc, char** argv)
 
     LayerValueCounter counter(startColumn, length, layerColumn, layerLength,
                               separatorFor(letter));
-    platform::InStream& in = platform::in();
-    for (;;) {
-        const char* data;
-        size_t len;
-        platform::InStream::LineStatus status = in.getLine(data, len);
-        if (status == platform::InStream::Line) {
-            std::string_view record(data, len);
-            counter.add(counter.extractValue(record), counter.extractLayer(record));
-            continue;
-        }
-        if (status == platform::InStream::End)
-            break;
-        if (status == platform::InStream::LastLine)
-            errorExitPrefixed("Error: Last line without EndOfLine code.",
-                              std::string_view(data, strnlen(data, len)));
-        errorExitPrefixed("Error: Read error on standard input.", strerror(in.error()));
-    }
+    std::string_view record;
+    while (nextWholeRecord(platform::in(), inputMessages, record))
+        counter.add(counter.extractValue(record), counter.extractLayer(record));
 
     char total[32];
     counters::formatTotal(counter.total(), total);

@@ -9,6 +9,7 @@
 #include "counters/total_format.h"
 #include "platform/numbers.h"
 #include "platform/textio.h"
+#include "recordlib/wholerecord.h"
 
 using platform::err;
 using platform::exitProcess;
@@ -48,7 +49,7 @@ int main(int argc, char** argv)
 
     FieldValueCounter counter(startColumn, length, separatorFor(letter));
     std::string_view record;
-    while (nextRecord(platform::in(), record))
+    while (nextWholeRecord(platform::in(), standardInputMessages, record))
         counter.add(counter.extract(record));
 
     char total[32];
