@@ -1,5 +1,5 @@
-// The separator option of the frequency tables: s a blank, t a TAB, c a
-// comma. The reports print the letter.
+// The separator option of the frequency tables and the field listing: s a
+// blank, t a TAB, c a comma. The reports print the letter.
 #pragma once
 
 inline bool isSeparatorLetter(char letter)
@@ -7,7 +7,9 @@ inline bool isSeparatorLetter(char letter)
     return letter == 's' || letter == 't' || letter == 'c';
 }
 
+// Any other letter gives a TAB: the field listing takes every letter, the
+// tables refuse the others first.
 inline char separatorFor(char letter)
 {
-    return letter == 't' ? '\t' : letter == 'c' ? ',' : ' ';
+    return letter == 's' ? ' ' : letter == 'c' ? ',' : '\t';
 }

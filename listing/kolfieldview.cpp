@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "counters/field_value_counter.h"
+#include "counters/separator.h"
 #include "platform/numbers.h"
 #include "platform/textio.h"
 #include "recordlib/fieldinfo.h"
@@ -32,18 +33,6 @@ void usage()
     err().printf("  If ColumnLengthThreshold was defined by an integer, \n");
     err().printf(" every field whose width exceeds the number will be ignored.\n");
     exitProcess(1);
-}
-
-char separatorFor(char letter)
-{
-    switch (letter) {
-    case 'c':
-        return ',';
-    case 's':
-        return ' ';
-    default:
-        return '\t';
-    }
 }
 
 }  // namespace

@@ -28,15 +28,6 @@ int clampToInt(long long v)
     return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
 }
 
-bool isBlankLine(const char* line, int len)
-{
-    for (int i = 0; i < len; ++i) {
-        if (line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
-            return false;
-    }
-    return true;
-}
-
 // Parses "%d %d %s" (reader D: "%d %d %d %d %s"). The name is left as a view
 // into the line.
 bool parseDefinition(Reader reader, const char* line, int numbers[4], const char*& name,

@@ -31,6 +31,15 @@ int vekReadLine(InStream* fp, int size, char* buf, int* eofFlag)
     return len;
 }
 
+bool isBlankLine(const char* line, int len)
+{
+    for (int i = 0; i < len; ++i) {
+        if (line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+            return false;
+    }
+    return true;
+}
+
 int openOrExit(const char* path, OpenFor mode, const char* what)
 {
     int fd = mode == OpenFor::Writing ? platform::openWrite(path) : platform::openRead(path);

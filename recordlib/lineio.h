@@ -9,6 +9,10 @@
 // read error ends the process.
 int vekReadLine(platform::InStream* fp, int size, char* buf, int* eofFlag);
 
+// True when the len bytes of a line, which vekReadLine leaves free of NUL
+// bytes, are all blanks, TABs and carriage returns; so is an empty line.
+bool isBlankLine(const char* line, int len);
+
 enum class OpenFor { Reading, Writing };
 
 // Opens a named file; a failure writes "WHAT open error NAME errno=N" and

@@ -67,15 +67,6 @@ int readToken(char* destination, const char* source, int window)
     return i;
 }
 
-int isBlankLine(int length, const char* line)
-{
-    for (int i = 0; i < length && line[i] != '\0'; ++i) {
-        if (!isTokenSpace(line[i]))
-            return 0;
-    }
-    return 1;
-}
-
 int readConditions(InStream* fp, const char* fileName, char* line, ConditionTable& table,
                    long long* neededLength)
 {
@@ -99,7 +90,7 @@ int readConditions(InStream* fp, const char* fileName, char* line, ConditionTabl
                 break;
             continue;
         }
-        if (isBlankLine(len, line))
+        if (isBlankLine(line, len))
             break;
         if (count == maxConditions) {
             err().printf("Too many conditions. Maximum %d\n", maxConditions);

@@ -33,9 +33,6 @@ struct ConditionTable {
 // returns the position in source just past it.
 int readToken(char* destination, const char* source, int window);
 
-// 1 when the line holds only blanks, TABs and carriage returns.
-int isBlankLine(int length, const char* line);
-
 // Reads the whole control file into table, echoing every condition on
 // standard error; returns the number of conditions and sets *neededLength
 // to the record length they need. Every fault in the file ends the process.
