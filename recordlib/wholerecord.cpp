@@ -17,7 +17,7 @@ void writeMessage(const RecordMessages& messages, std::string_view message, std:
 }  // namespace
 
 bool endOfRecords(platform::InStream& in, const RecordMessages& messages,
-                  platform::InStream::LineStatus status, const char* data, size_t len)
+                  platform::InStream::LineStatus status, const char*& data, size_t& len)
 {
     if (status == platform::InStream::ReadError) {
         writeMessage(messages, messages.readError, strerror(in.error()));

@@ -35,19 +35,22 @@ inline constexpr RecordMessages standardInputMessages{
 };
 
 // The input gave no whole line: reports as messages says. Returns false when
-// the run goes on.
+// the run goes on. data and len are read only for a last line, the one
+// status that sets them.
 bool endOfRecords(platform::InStream& in, const RecordMessages& messages,
-                  platform::InStream::LineStatus status, const char* data, size_t len);
+                  platform::InStream::LineStatus status, const char*& data, size_t& len);
 
 // The next record, or false when the records have ended. The view stays
-// valid until the next read of in.
-inline bool nextWholeRecord(platform::InStream& in, const RecordMessages& messages,
-                            std::string_view& record)
+// valid until the next read of in. Always inlined, so that a record costs
+// no more than the getLine call itself.
+[[gnu::always_inline]] inline bool nextWholeRecord(platform::InStream& in,
+                                                   const RecordMessages& messages,
+                                                   std::string_view& record)
 {
-    const char* data = nullptr;
-    size_t len = 0;
+    const char* data;
+    size_t len;
     platform::InStream::LineStatus status = in.getLine(data, len);
-    if (status == platform::InStream::Line) {
+    if (status == platform::InStream::Line) [[likely]] {
         record = std::string_view(data, len);
         return true;
     }
