@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -87,14 +88,6 @@ size_t joinCrLf(char* p, size_t n)
     return static_cast<size_t>(dst - p);
 }
 
-// Written straight to the descriptor: the streams may not exist yet.
-[[noreturn]] void outOfMemory()
-{
-    static const char msg[] = "out of memory\n";
-    writeAll(2, msg, sizeof msg - 1);
-    exitProcess(1);
-}
-
 void* allocOrDie(size_t n)
 {
     void* p = std::malloc(n);
@@ -131,7 +124,20 @@ struct StandardDescriptors {
     }
 } standardDescriptors;
 
+// A failed new ends the run as a failed malloc does, not by an abort.
+struct OutOfMemoryExit {
+    OutOfMemoryExit() { std::set_new_handler(outOfMemory); }
+} outOfMemoryExit;
+
 }  // namespace
+
+// Written straight to the descriptor: the streams may not exist yet.
+void outOfMemory()
+{
+    static const char msg[] = "out of memory\n";
+    writeAll(2, msg, sizeof msg - 1);
+    exitProcess(1);
+}
 
 // ---------------------------------------------------------------- input
 

@@ -24,6 +24,10 @@ void flushAll();
 // stream's status (1 unless chosen) replaces the given one.
 [[noreturn]] void exitProcess(int status);
 
+// Writes "out of memory" on standard error and ends the process with
+// status 1. A failed new comes here too.
+[[noreturn]] void outOfMemory();
+
 // Drains every output stream once, reporting each that fails, and gives the
 // exit status: a failed write replaces any status, a failed write to
 // standard error replaces 0. exitProcess ends with it.

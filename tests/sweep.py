@@ -347,6 +347,9 @@ HOSTILE_DATA = {
 # The address-space limit of an endless-input run, and what it reads.
 MEMORY_LIMIT = 64 << 20
 ENDLESS_READ = 16 * MEMORY_LIMIT
+# A record that the counting programs would keep: its line buffer (a power
+# of two) fits that limit, a second copy of it does not.
+HOARDED_LINE = b"k" * (MEMORY_LIMIT * 7 // 16) + b"\n"
 
 BAD_NUMBERS = ["99999999999", "-99999999999", "2147483648", "-2147483649", "+5", "-5",
                " 5", "5x", "x", "", "0"]
@@ -425,6 +428,19 @@ def sweep_program(s, p):
         if result[0] is not None and result[0] != STOPPED:
             s.fail(prog, "endless input", "status %s (expected to run until stopped); stderr %r"
                    % (result[0], result[2][:300]))
+
+    # Memory running out while a program keeps what it reads: a message, no
+    # abort. hoard_args make the whole record a key ("{length}" stands for
+    # its length); hoard_file names the file that gets the record instead of
+    # standard input.
+    if "hoard_args" in p and s.memory_limit:
+        where = p.get("hoard_file")
+        hoard_files = dict(files, **({where: HOARDED_LINE} if where else {}))
+        hoard_args = [a.replace("{length}", str(len(HOARDED_LINE) - 1)) for a in p["hoard_args"]]
+        s.expect(prog, "memory runs out",
+                 run("memory runs out", args=hoard_args, files=hoard_files,
+                     stdin=stdin if where else HOARDED_LINE, shell_prefix=s.memory_limit + "exec"),
+                 [1, "out of memory"])
 
     # Directories, missing and unreadable files.
     if "dir_stdin" in p:
