@@ -10,9 +10,9 @@ void FieldValueCounter::print() const
         std::string_view v = table_.first(*e);
         out.write(v.data(), v.size());
         double ratio = static_cast<double>(e->count) / sum;
-        if (separator == ' ')
+        if (separator_ == ' ')
             out.printf(" %12lld %f\n", e->count, ratio);
         else
-            out.printf("%c%lld%c%f\n", separator, e->count, separator, ratio);
+            out.printf("%c%lld%c%f\n", separator_, e->count, separator_, ratio);
     }
 }

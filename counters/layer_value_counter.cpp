@@ -9,11 +9,11 @@ void LayerValueCounter::print() const
         std::string_view l = table_.first(*e);
         std::string_view v = table_.second(*e);
         out.write(l.data(), l.size());
-        out.put(separator);
+        out.put(separator_);
         out.write(v.data(), v.size());
-        if (separator == ' ')
+        if (separator_ == ' ')
             out.printf(" %12lld\n", e->count);
         else
-            out.printf("%c%lld\n", separator, e->count);
+            out.printf("%c%lld\n", separator_, e->count);
     }
 }
