@@ -1,14 +1,21 @@
 // A count per distinct byte key, where a key may be made of two parts (a
 // layer and a value). Lookups take views and allocate nothing; only a new
-// key is copied. Hashing keeps the per-record cost flat (one probe into the
-// slot array, keys of up to 16 bytes held in the slot itself); the ordered
-// walk is built once, when the table is printed.
+// key is copied.
+//
+// Each key is one record, its count, the lengths of its parts and their
+// bytes, packed in an arena of chunks that never move, so a key costs
+// little more than its bytes and its count. A power-of-two index of 32-bit
+// slots, at most half full, names the records; it is rebuilt from the
+// arena when it grows, after the old one is freed. The ordered walk sorts
+// compact keys (an order-keeping 16-byte prefix and the slot) and compares
+// whole keys only where the prefixes are equal.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -16,58 +23,80 @@ namespace counters {
 
 class CountTable {
 public:
-    struct Entry {
-        uint64_t hash;
-        long long count;  // 0 marks an empty slot
-        size_t firstLength;
-        size_t secondLength;
-        union {
-            char bytes[16];  // both parts, when they fit
-            size_t offset;   // else where they begin in the key store
-        } key;
-    };
-
     // Counts one more of the key (first, second); returns its new count.
     long long add(std::string_view first, std::string_view second = {})
     {
-        uint64_t hash = hashKey(first, second);
         ++total_;
+        uint64_t hash = hashKey(first, second);
+        size_t i = 0;
         if (!slots_.empty()) {
-            Entry& e = slots_[findSlot(hash, first, second)];
-            if (e.count != 0)
-                return ++e.count;
+            size_t mask = slots_.size() - 1;
+            for (i = static_cast<size_t>(hash) & mask; slots_[i] != 0; i = (i + 1) & mask) {
+                char* r = record(slots_[i]);
+                if (holds(r, first, second)) {
+                    long long count = countOf(r) + 1;
+                    memcpy(r, &count, sizeof count);
+                    return count;
+                }
+            }
         }
-        insert(hash, first, second);
+        insert(i, hash, first, second);
         return 1;
     }
 
-    // The count of a key, 0 when absent.
-    long long count(std::string_view first, std::string_view second = {}) const
-    {
-        if (slots_.empty())
-            return 0;
-        return slots_[findSlot(hashKey(first, second), first, second)].count;
-    }
     bool contains(std::string_view first, std::string_view second = {}) const
     {
-        return count(first, second) != 0;
+        if (slots_.empty())
+            return false;
+        size_t mask = slots_.size() - 1;
+        for (size_t i = static_cast<size_t>(hashKey(first, second)) & mask; slots_[i] != 0;
+             i = (i + 1) & mask) {
+            if (holds(record(slots_[i]), first, second))
+                return true;
+        }
+        return false;
     }
 
     size_t size() const { return size_; }
     // The sum of all counts, which is the number of add calls.
     long long total() const { return total_; }
 
-    // The entries in ascending order of the first part, then the second,
-    // bytes compared as unsigned values and a prefix before the longer key.
-    std::vector<const Entry*> sorted() const;
-    std::string_view first(const Entry& e) const
+    // Calls visit(first, second, count) for every key in ascending order of
+    // the first part, then the second, bytes compared as unsigned values
+    // and a prefix before the longer key.
+    template <class Visit>
+    void forEachInOrder(Visit&& visit) const
     {
-        return std::string_view(keyData(e), e.firstLength);
+        std::vector<SortKey> order = sortedKeys();
+        for (size_t i = 0; i < order.size(); ++i) {
+            // The records are met in no order of the arena's.
+            if (i + prefetchDistance < order.size())
+                __builtin_prefetch(record(order[i + prefetchDistance].slot));
+            const char* r = record(order[i].slot);
+            visit(firstOf(r), secondOf(r), countOf(r));
+        }
     }
-    std::string_view second(const Entry& e) const
-    {
-        return std::string_view(keyData(e) + e.firstLength, e.secondLength);
-    }
+
+private:
+    // A record: the count, the two part lengths, then the bytes of both
+    // parts, padded to 8 bytes. A slot holds a record's address in 8-byte
+    // units plus 1; 0 is an empty slot.
+    static constexpr size_t headerSize = 16;
+    static constexpr size_t alignment = 8;
+    // The first chunk's size; chunk k holds firstChunk << k bytes and starts
+    // where the chunks before it end.
+    static constexpr unsigned firstChunkBits = 8;
+    static constexpr size_t prefetchDistance = 8;
+
+    struct SortKey {
+        uint64_t high;  // the prefix's first 8 bytes, big-endian
+        uint64_t low;   // its next 8
+        uint32_t slot;
+    };
+    struct Chunk {
+        std::unique_ptr<char[]> bytes;
+        size_t used = 0;
+    };
 
     static uint64_t hashBytes(std::string_view s, uint64_t seed)
     {
@@ -93,8 +122,6 @@ public:
         // One multiplication for a short key.
         return mix(a ^ k1, b ^ h ^ k0);
     }
-
-private:
     static constexpr uint64_t k0 = 0xa0761d6478bd642fULL;
     static constexpr uint64_t k1 = 0xe7037ed1a0b428dbULL;
     static constexpr uint64_t k2 = 0x8ebc6af09c88c6e3ULL;
@@ -138,34 +165,58 @@ private:
         return memcmp(a, b, n) == 0;
     }
 
-    const char* keyData(const Entry& e) const
+    static long long countOf(const char* r)
     {
-        return e.firstLength + e.secondLength <= sizeof e.key.bytes ? e.key.bytes
-                                                                     : keys_.data() + e.key.offset;
+        long long count;
+        memcpy(&count, r, sizeof count);
+        return count;
+    }
+    static size_t firstLength(const char* r) { return static_cast<uint32_t>(load64(r + 8)); }
+    static size_t secondLength(const char* r) { return static_cast<size_t>(load64(r + 8) >> 32); }
+    static std::string_view firstOf(const char* r)
+    {
+        return std::string_view(r + headerSize, firstLength(r));
+    }
+    static std::string_view secondOf(const char* r)
+    {
+        return std::string_view(r + headerSize + firstLength(r), secondLength(r));
+    }
+    static bool holds(const char* r, std::string_view first, std::string_view second)
+    {
+        // Both lengths in one compare; a part too long for 32 bits is never stored.
+        if (load64(r + 8) != (first.size() | (uint64_t{second.size()} << 32)))
+            return false;
+        return sameBytes(r + headerSize, first.data(), first.size())
+               && sameBytes(r + headerSize + first.size(), second.data(), second.size());
     }
 
-    // The slot that holds the key, or the empty slot where it would go.
-    size_t findSlot(uint64_t hash, std::string_view first, std::string_view second) const
+    // Chunks past this one begin beyond the addresses a slot can hold.
+    static constexpr unsigned maxChunks = 28;
+    static uint64_t chunkStart(unsigned k) { return ((uint64_t{1} << k) - 1) << firstChunkBits; }
+    char* record(uint32_t slot) const
     {
-        size_t mask = slots_.size() - 1;
-        for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
-            const Entry& e = slots_[i];
-            if (e.count == 0)
-                return i;
-            if (e.hash == hash && e.firstLength == first.size()
-                && e.secondLength == second.size()) {
-                const char* k = keyData(e);
-                if (sameBytes(k, first.data(), first.size())
-                    && sameBytes(k + first.size(), second.data(), second.size()))
-                    return i;
-            }
-        }
+        uint64_t address = uint64_t{slot - 1} * alignment;
+        unsigned k = static_cast<unsigned>(std::bit_width((address >> firstChunkBits) + 1)) - 1;
+        return chunks_[k].bytes.get() + (address - chunkStart(k));
     }
-    void insert(uint64_t hash, std::string_view first, std::string_view second);
+
+    static size_t recordSize(size_t keyBytes)
+    {
+        return (headerSize + keyBytes + alignment - 1) & ~(alignment - 1);
+    }
+    template <class Visit>
+    void forEachRecord(Visit&& visit) const;
+    static SortKey sortKey(const char* r, uint32_t slot);
+
+    void insert(size_t slot, uint64_t hash, std::string_view first, std::string_view second);
+    uint32_t append(std::string_view first, std::string_view second);
     void grow();
+    std::vector<SortKey> sortedKeys() const;
 
-    std::vector<Entry> slots_;  // a power of two, at most half full
-    std::string keys_;          // the parts of keys too long for their slot
+    std::vector<uint32_t> slots_;  // a power of two, at most half full
+    std::vector<Chunk> chunks_;    // chunk k, or an empty one a long record skipped
+    uint64_t next_ = 0;            // the address where the next record goes
+    uint64_t chunkEnd_ = 0;        // the end of the chunk it goes in
     size_t size_ = 0;
     long long total_ = 0;
 };

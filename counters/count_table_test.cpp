@@ -23,8 +23,9 @@ using Row = std::tuple<std::string, std::string, long long>;
 std::vector<Row> rowsOf(const counters::CountTable& table)
 {
     std::vector<Row> rows;
-    for (const counters::CountTable::Entry* e : table.sorted())
-        rows.emplace_back(std::string(table.first(*e)), std::string(table.second(*e)), e->count);
+    table.forEachInOrder([&](std::string_view first, std::string_view second, long long count) {
+        rows.emplace_back(std::string(first), std::string(second), count);
+    });
     return rows;
 }
 

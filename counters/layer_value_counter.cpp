@@ -1,19 +1,21 @@
 #include "counters/layer_value_counter.h"
 
+#include "counters/row_format.h"
 #include "platform/textio.h"
 
 void LayerValueCounter::print() const
 {
     platform::OutStream& out = platform::out();
-    for (const counters::CountTable::Entry* e : table_.sorted()) {
-        std::string_view l = table_.first(*e);
-        std::string_view v = table_.second(*e);
+    bool blank = separator_ == ' ';
+    table_.forEachInOrder([&](std::string_view l, std::string_view v, long long count) {
         out.write(l.data(), l.size());
         out.put(separator_);
         out.write(v.data(), v.size());
-        if (separator_ == ' ')
-            out.printf(" %12lld\n", e->count);
-        else
-            out.printf("%c%lld\n", separator_, e->count);
-    }
+        char tail[32];
+        char* p = tail;
+        *p++ = separator_;
+        p = counters::putCount(p, count, blank ? 12 : 0);
+        out.writeLineBytes(tail, static_cast<size_t>(p - tail));
+        out.endLine();
+    });
 }
