@@ -23,29 +23,44 @@ namespace counters {
 
 class CountTable {
 public:
-    // Counts one more of the key (first, second); returns its new count.
-    long long add(std::string_view first, std::string_view second = {})
+    // Counts one more of the key (first, second). In a large table the
+    // count waits in a short queue while its slot and then its record are
+    // fetched, so that the misses of several keys overlap; the readers
+    // below apply the queue first.
+    void add(std::string_view first, std::string_view second = {})
     {
         ++total_;
         uint64_t hash = hashKey(first, second);
-        size_t i = 0;
-        if (!slots_.empty()) {
-            size_t mask = slots_.size() - 1;
-            for (i = static_cast<size_t>(hash) & mask; slots_[i] != 0; i = (i + 1) & mask) {
-                char* r = record(slots_[i]);
-                if (holds(r, first, second)) {
-                    long long count = countOf(r) + 1;
-                    memcpy(r, &count, sizeof count);
-                    return count;
-                }
-            }
+        if (slots_.size() < queueFrom || first.size() + second.size() > queuedKeyBytes) {
+            applyQueued();
+            apply(hash, first, second);
+            return;
         }
-        insert(i, hash, first, second);
-        return 1;
+        Queued& q = queue_[(queueHead_ + queued_) % queueSize];
+        q.hash = hash;
+        q.firstLength = static_cast<uint32_t>(first.size());
+        q.secondLength = static_cast<uint32_t>(second.size());
+        if (!first.empty())
+            memcpy(q.bytes, first.data(), first.size());
+        if (!second.empty())
+            memcpy(q.bytes + first.size(), second.data(), second.size());
+        ++queued_;
+        size_t mask = slots_.size() - 1;
+        __builtin_prefetch(&slots_[hash & mask]);
+        // The slot of a key queued earlier has come: fetch its record.
+        if (queued_ > recordLead) {
+            const Queued& earlier = queue_[(queueHead_ + queued_ - 1 - recordLead) % queueSize];
+            uint32_t slot = slots_[earlier.hash & mask];
+            if (slot != 0)
+                __builtin_prefetch(record(slot));
+        }
+        if (queued_ == queueSize)
+            applyOldest();
     }
 
-    bool contains(std::string_view first, std::string_view second = {}) const
+    bool contains(std::string_view first, std::string_view second = {})
     {
+        applyQueued();
         if (slots_.empty())
             return false;
         size_t mask = slots_.size() - 1;
@@ -57,7 +72,11 @@ public:
         return false;
     }
 
-    size_t size() const { return size_; }
+    size_t size()
+    {
+        applyQueued();
+        return size_;
+    }
     // The sum of all counts, which is the number of add calls.
     long long total() const { return total_; }
 
@@ -65,8 +84,9 @@ public:
     // the first part, then the second, bytes compared as unsigned values
     // and a prefix before the longer key.
     template <class Visit>
-    void forEachInOrder(Visit&& visit) const
+    void forEachInOrder(Visit&& visit)
     {
+        applyQueued();
         std::vector<SortKey> order = sortedKeys();
         for (size_t i = 0; i < order.size(); ++i) {
             // The records are met in no order of the arena's.
@@ -87,11 +107,22 @@ private:
     // where the chunks before it end.
     static constexpr unsigned firstChunkBits = 8;
     static constexpr size_t prefetchDistance = 8;
+    // Adds wait in the queue once the index outgrows the nearer caches.
+    static constexpr size_t queueFrom = size_t{1} << 15;
+    static constexpr unsigned queueSize = 16;
+    static constexpr unsigned recordLead = 8;
+    static constexpr size_t queuedKeyBytes = 40;
 
     struct SortKey {
         uint64_t high;  // the prefix's first 8 bytes, big-endian
         uint64_t low;   // its next 8
         uint32_t slot;
+    };
+    struct Queued {
+        uint64_t hash;
+        uint32_t firstLength;
+        uint32_t secondLength;
+        char bytes[queuedKeyBytes];
     };
     struct Chunk {
         std::unique_ptr<char[]> bytes;
@@ -208,6 +239,35 @@ private:
     void forEachRecord(Visit&& visit) const;
     static SortKey sortKey(const char* r, uint32_t slot);
 
+    void apply(uint64_t hash, std::string_view first, std::string_view second)
+    {
+        size_t i = 0;
+        if (!slots_.empty()) {
+            size_t mask = slots_.size() - 1;
+            for (i = static_cast<size_t>(hash) & mask; slots_[i] != 0; i = (i + 1) & mask) {
+                char* r = record(slots_[i]);
+                if (holds(r, first, second)) {
+                    long long count = countOf(r) + 1;
+                    memcpy(r, &count, sizeof count);
+                    return;
+                }
+            }
+        }
+        insert(i, hash, first, second);
+    }
+    void applyOldest()
+    {
+        const Queued& q = queue_[queueHead_];
+        queueHead_ = (queueHead_ + 1) % queueSize;
+        --queued_;
+        apply(q.hash, std::string_view(q.bytes, q.firstLength),
+              std::string_view(q.bytes + q.firstLength, q.secondLength));
+    }
+    void applyQueued()
+    {
+        while (queued_ != 0)
+            applyOldest();
+    }
     void insert(size_t slot, uint64_t hash, std::string_view first, std::string_view second);
     uint32_t append(std::string_view first, std::string_view second);
     void grow();
@@ -219,6 +279,9 @@ private:
     uint64_t chunkEnd_ = 0;        // the end of the chunk it goes in
     size_t size_ = 0;
     long long total_ = 0;
+    Queued queue_[queueSize];
+    unsigned queueHead_ = 0;
+    unsigned queued_ = 0;
 };
 
 }  // namespace counters

@@ -20,7 +20,7 @@ using Key = std::pair<std::string, std::string>;
 using Reference = std::map<Key, long long>;
 using Row = std::tuple<std::string, std::string, long long>;
 
-std::vector<Row> rowsOf(const counters::CountTable& table)
+std::vector<Row> rowsOf(counters::CountTable& table)
 {
     std::vector<Row> rows;
     table.forEachInOrder([&](std::string_view first, std::string_view second, long long count) {
@@ -37,14 +37,13 @@ std::vector<Row> rowsOf(const Reference& reference)
     return rows;
 }
 
-// Adds the key to both and checks the count add returns.
 void addBoth(counters::CountTable& table, Reference& reference, const Key& key)
 {
-    long long expected = ++reference[key];
-    ASSERT_EQ(table.add(key.first, key.second), expected);
+    ++reference[key];
+    table.add(key.first, key.second);
 }
 
-void expectSameAs(const counters::CountTable& table, const Reference& reference)
+void expectSameAs(counters::CountTable& table, const Reference& reference)
 {
     long long total = 0;
     for (const auto& [key, count] : reference) {
@@ -84,7 +83,8 @@ TEST(CountTable, KeysOfFifteenToSeventeenBytesInEverySplit)
             }
         }
         // A key of one part is the pair with an empty second part.
-        ASSERT_EQ(table.add(bytes), ++reference[Key(bytes, "")]);
+        table.add(bytes);
+        ++reference[Key(bytes, "")];
         expectSameAs(table, reference);
     }
     // Near misses of keys held: shorter, longer, one byte off.
@@ -119,6 +119,9 @@ TEST(CountTable, KeepsEveryKeyAcrossGrowth)
                               static_cast<char>(n)};
             std::string filler(width - 3, static_cast<char>(0xa5));
             bytes = width == 40 ? filler + bytes : bytes + filler;
+            // Some a byte longer than a key that waits in the queue.
+            if (width == 40 && n % 5 == 0)
+                bytes.push_back('\x80');
             size_t split = n % (width + 1);
             Key key{bytes.substr(0, split), bytes.substr(split)};
             addBoth(table, reference, key);
@@ -249,7 +252,8 @@ TEST(CountTable, AgreesWithAnOrderedMapOnRandomKeys)
             SCOPED_TRACE(testing::Message() << "seed " << seed << (pairs ? " pairs" : " keys"));
             std::mt19937_64 random(seed);
             std::vector<Key> pool;
-            for (int i = 0; i < 4000; ++i) {
+            // Enough keys for a table large enough to hold adds back.
+            for (int i = 0; i < 20000; ++i) {
                 if (!pool.empty() && random() % 2 == 0) {
                     pool.push_back(nearKey(random, pool[random() % pool.size()], pairs));
                 } else {
@@ -262,15 +266,18 @@ TEST(CountTable, AgreesWithAnOrderedMapOnRandomKeys)
             counters::CountTable table;
             Reference reference;
             size_t nextCheck = 16;
-            for (int n = 1; n <= 30000; ++n) {
+            for (int n = 1; n <= 60000; ++n) {
                 // Early keys come back more often, so counts spread.
                 size_t limit = 1 + random() % pool.size();
                 const Key& key = pool[random() % limit];
-                if (pairs)
+                if (pairs) {
                     addBoth(table, reference, key);
-                else
-                    ASSERT_EQ(table.add(key.first), ++reference[key]);
-                if (table.size() >= nextCheck) {
+                } else {
+                    table.add(key.first);
+                    ++reference[key];
+                }
+                // Checked only now and then: every reader empties the queue.
+                if (reference.size() >= nextCheck) {
                     expectSameAs(table, reference);
                     nextCheck *= 2;
                 }

@@ -3,7 +3,7 @@
 #include "counters/row_format.h"
 #include "platform/textio.h"
 
-void FieldValueCounter::print() const
+void FieldValueCounter::print()
 {
     platform::OutStream& out = platform::out();
     double sum = static_cast<double>(table_.total());

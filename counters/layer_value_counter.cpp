@@ -3,7 +3,7 @@
 #include "counters/row_format.h"
 #include "platform/textio.h"
 
-void LayerValueCounter::print() const
+void LayerValueCounter::print()
 {
     platform::OutStream& out = platform::out();
     bool blank = separator_ == ' ';

@@ -42,8 +42,8 @@ public:
         return FieldValueCounter::cut(record, layerStart_, layerLength_);
     }
 
-    // Counts one more occurrence of the pair; returns its new count.
-    long long add(std::string_view v, std::string_view l) { return table_.add(l, v); }
+    // Counts one more occurrence of the pair.
+    void add(std::string_view v, std::string_view l) { table_.add(l, v); }
 
     // The sum of all counts, that is the number of add calls.
     long long total() const { return table_.total(); }
@@ -52,7 +52,8 @@ public:
     // order, within each layer its values in that order; per pair the layer,
     // separator, value, separator, count (right-aligned in 12 columns when
     // the separator is a blank), line end. An empty table writes nothing.
-    void print() const;
+    // Not const: it first applies the adds the table still holds back.
+    void print();
 
     void setName(std::string_view n) { name_.assign(n.data(), n.size()); }
     const std::string& getName() const { return name_; }

@@ -96,7 +96,7 @@ int main(int argc, char** argv)
 
     platform::OutStream& out = platform::out();
     for (size_t j = 0; j < fields.size(); ++j) {
-        const LayerValueCounter& field = fields[j];
+        LayerValueCounter& field = fields[j];
         out.printf("*---+----+No %zu Column: %d Length: %d  Layer: %d  LayerLen: %d  Field: ", j + 1,
                    field.start(), field.length(), field.layerStart(), field.layerLength());
         out.write(field.getName());
