@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace counters {
 
 namespace {
@@ -10,7 +12,27 @@ namespace {
 // Record addresses fit a 32-bit slot in 8-byte units.
 constexpr uint64_t lastAddress = (uint64_t{UINT32_MAX} - 1) * 8;
 
+constexpr size_t hugePage = size_t{1} << 21;
+
 }  // namespace
+
+void* CountTable::allocateBlock(size_t bytes)
+{
+    void* p = nullptr;
+    if (bytes < hugePage) {
+        p = std::malloc(bytes);
+    } else {
+        bytes = (bytes + hugePage - 1) & ~(hugePage - 1);
+        p = std::aligned_alloc(hugePage, bytes);
+#ifdef MADV_HUGEPAGE
+        if (p)
+            madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+    }
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
 
 // Calls visit(slot, record) for every record in the order they were added.
 template <class Visit>
@@ -41,7 +63,7 @@ uint32_t CountTable::append(std::string_view first, std::string_view second)
             throw std::bad_alloc();
         chunks_.resize(k + 1);
         size_t chunkSize = size_t{1} << (k + firstChunkBits);
-        chunks_[k].bytes = std::make_unique_for_overwrite<char[]>(chunkSize);
+        chunks_[k].bytes.reset(static_cast<char*>(allocateBlock(chunkSize)));
         next_ = chunkStart(k);
         chunkEnd_ = next_ + chunkSize;
     }
@@ -65,10 +87,12 @@ uint32_t CountTable::append(std::string_view first, std::string_view second)
 
 void CountTable::grow()
 {
-    size_t capacity = slots_.empty() ? 16 : slots_.size() * 2;
+    size_t capacity = capacity_ == 0 ? 16 : capacity_ * 2;
     // The old index goes first: the records say where each key belongs.
-    slots_ = std::vector<uint32_t>();
-    slots_.assign(capacity, 0);
+    slots_.reset();
+    slots_.reset(static_cast<uint32_t*>(allocateBlock(capacity * sizeof(uint32_t))));
+    memset(slots_.get(), 0, capacity * sizeof(uint32_t));
+    capacity_ = capacity;
     size_t mask = capacity - 1;
     forEachRecord([&](uint32_t slot, const char* r) {
         size_t i = static_cast<size_t>(hashKey(firstOf(r), secondOf(r))) & mask;
@@ -82,9 +106,9 @@ void CountTable::insert(size_t slot, uint64_t hash, std::string_view first,
                         std::string_view second)
 {
     // Half full at most, so probes stay short.
-    if ((size_ + 1) * 2 > slots_.size()) {
+    if ((size_ + 1) * 2 > capacity_) {
         grow();
-        size_t mask = slots_.size() - 1;
+        size_t mask = capacity_ - 1;
         for (slot = static_cast<size_t>(hash) & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
         }
     }

@@ -14,6 +14,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -31,7 +32,7 @@ public:
     {
         ++total_;
         uint64_t hash = hashKey(first, second);
-        if (slots_.size() < queueFrom || first.size() + second.size() > queuedKeyBytes) {
+        if (capacity_ < queueFrom || first.size() + second.size() > queuedKeyBytes) {
             applyQueued();
             apply(hash, first, second);
             return;
@@ -45,7 +46,7 @@ public:
         if (!second.empty())
             memcpy(q.bytes + first.size(), second.data(), second.size());
         ++queued_;
-        size_t mask = slots_.size() - 1;
+        size_t mask = capacity_ - 1;
         __builtin_prefetch(&slots_[hash & mask]);
         // The slot of a key queued earlier has come: fetch its record.
         if (queued_ > recordLead) {
@@ -61,9 +62,9 @@ public:
     bool contains(std::string_view first, std::string_view second = {})
     {
         applyQueued();
-        if (slots_.empty())
+        if (capacity_ == 0)
             return false;
-        size_t mask = slots_.size() - 1;
+        size_t mask = capacity_ - 1;
         for (size_t i = static_cast<size_t>(hashKey(first, second)) & mask; slots_[i] != 0;
              i = (i + 1) & mask) {
             if (holds(record(slots_[i]), first, second))
@@ -124,8 +125,14 @@ private:
         uint32_t secondLength;
         char bytes[queuedKeyBytes];
     };
+    struct FreeBlock {
+        void operator()(void* p) const { std::free(p); }
+    };
+    // A block of memory for the index or a chunk; a large one in huge pages
+    // where the system has them, as lookups land anywhere in it.
+    static void* allocateBlock(size_t bytes);
     struct Chunk {
-        std::unique_ptr<char[]> bytes;
+        std::unique_ptr<char[], FreeBlock> bytes;
         size_t used = 0;
     };
 
@@ -242,8 +249,8 @@ private:
     void apply(uint64_t hash, std::string_view first, std::string_view second)
     {
         size_t i = 0;
-        if (!slots_.empty()) {
-            size_t mask = slots_.size() - 1;
+        if (capacity_ != 0) {
+            size_t mask = capacity_ - 1;
             for (i = static_cast<size_t>(hash) & mask; slots_[i] != 0; i = (i + 1) & mask) {
                 char* r = record(slots_[i]);
                 if (holds(r, first, second)) {
@@ -273,7 +280,8 @@ private:
     void grow();
     std::vector<SortKey> sortedKeys() const;
 
-    std::vector<uint32_t> slots_;  // a power of two, at most half full
+    std::unique_ptr<uint32_t[], FreeBlock> slots_;
+    size_t capacity_ = 0;          // a power of two, at most half full
     std::vector<Chunk> chunks_;    // chunk k, or an empty one a long record skipped
     uint64_t next_ = 0;            // the address where the next record goes
     uint64_t chunkEnd_ = 0;        // the end of the chunk it goes in
