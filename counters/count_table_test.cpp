@@ -105,6 +105,37 @@ TEST(CountTable, KeysOfFifteenToSeventeenBytesInEverySplit)
     }
 }
 
+TEST(CountTable, KeysOneByteApartAreDifferent)
+{
+    // Eight keys that differ only in byte i fill half of a new table, so
+    // that a lookup of a ninth meets some of them on its way.
+    for (size_t length = 1; length <= 40; ++length) {
+        std::string base = patternBytes(length, static_cast<unsigned>(length));
+        for (size_t i = 0; i < length; ++i) {
+            for (size_t split : {size_t{0}, length / 2, length}) {
+                counters::CountTable table;
+                Reference reference;
+                auto keyWith = [&](unsigned v) {
+                    std::string bytes = base;
+                    bytes[i] = static_cast<char>(v);
+                    return Key(bytes.substr(0, split), bytes.substr(split));
+                };
+                for (unsigned v = 1; v <= 8; ++v)
+                    addBoth(table, reference, keyWith(v * 0x1f));
+                for (unsigned v = 9; v <= 24; ++v) {
+                    Key key = keyWith(v * 0x1f);
+                    ASSERT_FALSE(table.contains(key.first, key.second))
+                        << "length " << length << " byte " << i << " split " << split;
+                }
+                addBoth(table, reference, keyWith(0));
+                expectSameAs(table, reference);
+                if (HasFailure())
+                    return;
+            }
+        }
+    }
+}
+
 TEST(CountTable, KeepsEveryKeyAcrossGrowth)
 {
     // Short keys, keys of exactly 16 bytes and long ones, in one table each.
