@@ -9,14 +9,12 @@ void FieldValueCounter::print()
     double sum = static_cast<double>(table_.total());
     bool blank = separator_ == ' ';
     table_.forEachInOrder([&](std::string_view v, std::string_view, long long count) {
-        out.write(v.data(), v.size());
         char tail[512];
         char* p = tail;
         *p++ = separator_;
         p = counters::putCount(p, count, blank ? 12 : 0);
         *p++ = separator_;
         p = counters::putRatio(p, static_cast<double>(count) / sum);
-        out.writeLineBytes(tail, static_cast<size_t>(p - tail));
-        out.endLine();
+        counters::writeRow(out, {v}, std::string_view(tail, static_cast<size_t>(p - tail)));
     });
 }

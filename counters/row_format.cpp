@@ -3,6 +3,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+
+#include "platform/textio.h"
 
 namespace counters {
 
@@ -19,6 +22,34 @@ char* digitsBefore(char* end, uint64_t value)
 }
 
 }  // namespace
+
+void writeRow(platform::OutStream& out, std::initializer_list<std::string_view> pieces,
+              std::string_view tail)
+{
+    char row[256];
+    size_t n = tail.size();
+    for (std::string_view piece : pieces)
+        n += piece.size();
+    if (n <= sizeof row) {
+        char* p = row;
+        for (std::string_view piece : pieces) {
+            memcpy(p, piece.data(), piece.size());
+            p += piece.size();
+        }
+        memcpy(p, tail.data(), tail.size());
+        // Keys come from records and so hold no line feed; one would still
+        // be written as a line end.
+        if (!memchr(row, '\n', n)) {
+            out.writeLineBytes(row, n);
+            out.endLine();
+            return;
+        }
+    }
+    for (std::string_view piece : pieces)
+        out.write(piece.data(), piece.size());
+    out.write(tail.data(), tail.size());
+    out.endLine();
+}
 
 char* putCount(char* p, long long value, int width)
 {

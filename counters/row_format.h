@@ -2,7 +2,19 @@
 // format-string parse.
 #pragma once
 
+#include <initializer_list>
+#include <string_view>
+
+namespace platform {
+class OutStream;
+}
+
 namespace counters {
+
+// Writes one table row, its key pieces and then tail, and a line end. A
+// short row goes to the stream in one piece.
+void writeRow(platform::OutStream& out, std::initializer_list<std::string_view> pieces,
+              std::string_view tail);
 
 // Writes value in decimal at p, right-aligned in width columns (filled with
 // blanks on the left, wider when the digits need it), as "%*lld" does.
