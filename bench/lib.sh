@@ -24,18 +24,27 @@ make_data()
     flock -u 9
 }
 
-generate_data()
+# write_records N KEYS SEED SCATTERED: N 100-byte records, a 10-byte key
+# of KEYS values in columns 1-10, a 2-byte code of 50 values in 11-12,
+# filler after. The first SCATTERED records hold each key once in a
+# scattered order; the others draw their keys at random.
+write_records()
 {
-    echo "generating data in $DATA" >&2
-    mawk -v n=5000000 -v keys=100000 -v seed=42 'BEGIN {
+    mawk -v n="$1" -v keys="$2" -v seed="$3" -v scattered="$4" 'BEGIN {
         srand(seed)
         filler = "";
         for (i = 0; i < 88; i++) filler = filler sprintf("%c", 97 + i % 26)
         for (i = 0; i < n; i++) {
-            k = int(rand() * keys); c = int(rand() * 50)
+            k = i < scattered ? (i * 7919) % keys : int(rand() * keys); c = int(rand() * 50)
             printf "K%09d%02d%s\n", k, c, filler
         }
-    }' > "$DATA/records.txt"
+    }'
+}
+
+generate_data()
+{
+    echo "generating data in $DATA" >&2
+    write_records 5000000 100000 42 0 > "$DATA/records.txt"
     LC_ALL=C sort "$DATA/records.txt" > "$DATA/sorted.txt"
     mawk -v n=1000000 -v seed=7 'BEGIN {
         srand(seed)
@@ -56,15 +65,7 @@ generate_data()
 generate_million()
 {
     echo "generating the million-value data in $DATA" >&2
-    mawk -v n=2000000 -v keys=1000000 -v seed=11 'BEGIN {
-        srand(seed)
-        filler = "";
-        for (i = 0; i < 88; i++) filler = filler sprintf("%c", 97 + i % 26)
-        for (i = 0; i < n; i++) {
-            k = i < keys ? (i * 7919) % keys : int(rand() * keys); c = int(rand() * 50)
-            printf "K%09d%02d%s\n", k, c, filler
-        }
-    }' > "$DATA/million.txt"
+    write_records 2000000 1000000 11 1000000 > "$DATA/million.txt"
     head -n 1000000 "$DATA/records.txt" > "$DATA/pairs.txt"
     mawk 'NR <= 1000000 { print substr($0, 1, 10) }' "$DATA/million.txt" > "$DATA/million.keys.part"
     mv "$DATA/million.keys.part" "$DATA/million.keys"

@@ -64,6 +64,7 @@ uint32_t CountTable::append(std::string_view first, std::string_view second)
         chunks_.resize(k + 1);
         size_t chunkSize = size_t{1} << (k + firstChunkBits);
         chunks_[k].bytes.reset(static_cast<char*>(allocateBlock(chunkSize)));
+        chunkBias_[k] = reinterpret_cast<uintptr_t>(chunks_[k].bytes.get()) - chunkStart(k);
         next_ = chunkStart(k);
         chunkEnd_ = next_ + chunkSize;
     }
@@ -93,6 +94,7 @@ void CountTable::grow()
     slots_.reset(static_cast<uint32_t*>(allocateBlock(capacity * sizeof(uint32_t))));
     memset(slots_.get(), 0, capacity * sizeof(uint32_t));
     capacity_ = capacity;
+    queuedBelow_ = capacity >= queueFrom ? queuedKeyBytes + 1 : 0;
     size_t mask = capacity - 1;
     forEachRecord([&](uint32_t slot, const char* r) {
         size_t i = static_cast<size_t>(hashKey(firstOf(r), secondOf(r))) & mask;

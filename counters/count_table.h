@@ -1,12 +1,13 @@
 // A count per distinct byte key, where a key may be made of two parts (a
 // layer and a value). Lookups take views and allocate nothing; only a new
-// key is copied.
+// key is stored.
 //
 // Each key is one record, its count, the lengths of its parts and their
 // bytes, packed in an arena of chunks that never move, so a key costs
 // little more than its bytes and its count. A power-of-two index of 32-bit
 // slots, at most half full, names the records; it is rebuilt from the
-// arena when it grows, after the old one is freed. The ordered walk sorts
+// arena when it grows, after the old one is freed. Large blocks are asked
+// for in huge pages, as lookups land anywhere in them. The ordered walk sorts
 // compact keys (an order-keeping 16-byte prefix and the slot) and compares
 // whole keys only where the prefixes are equal.
 #pragma once
@@ -32,8 +33,8 @@ public:
     {
         ++total_;
         uint64_t hash = hashKey(first, second);
-        if (capacity_ < queueFrom || first.size() + second.size() > queuedKeyBytes) {
-            applyQueued();
+        // Counts commute: a key applied at once may pass the queued ones.
+        if (first.size() + second.size() >= queuedBelow_) {
             apply(hash, first, second);
             return;
         }
@@ -104,8 +105,8 @@ private:
     // units plus 1; 0 is an empty slot.
     static constexpr size_t headerSize = 16;
     static constexpr size_t alignment = 8;
-    // The first chunk's size; chunk k holds firstChunk << k bytes and starts
-    // where the chunks before it end.
+    // Chunk k holds 2^(firstChunkBits + k) bytes and starts where the chunks
+    // before it end.
     static constexpr unsigned firstChunkBits = 8;
     static constexpr size_t prefetchDistance = 8;
     // Adds wait in the queue once the index outgrows the nearer caches.
@@ -128,8 +129,7 @@ private:
     struct FreeBlock {
         void operator()(void* p) const { std::free(p); }
     };
-    // A block of memory for the index or a chunk; a large one in huge pages
-    // where the system has them, as lookups land anywhere in it.
+    // A block of memory for the index or a chunk.
     static void* allocateBlock(size_t bytes);
     struct Chunk {
         std::unique_ptr<char[], FreeBlock> bytes;
@@ -221,8 +221,7 @@ private:
     }
     static bool holds(const char* r, std::string_view first, std::string_view second)
     {
-        // Both lengths in one compare; a part too long for 32 bits is never stored.
-        if (load64(r + 8) != (first.size() | (uint64_t{second.size()} << 32)))
+        if (firstLength(r) != first.size() || secondLength(r) != second.size())
             return false;
         return sameBytes(r + headerSize, first.data(), first.size())
                && sameBytes(r + headerSize + first.size(), second.data(), second.size());
@@ -235,7 +234,7 @@ private:
     {
         uint64_t address = uint64_t{slot - 1} * alignment;
         unsigned k = static_cast<unsigned>(std::bit_width((address >> firstChunkBits) + 1)) - 1;
-        return chunks_[k].bytes.get() + (address - chunkStart(k));
+        return reinterpret_cast<char*>(chunkBias_[k] + address);
     }
 
     static size_t recordSize(size_t keyBytes)
@@ -282,12 +281,16 @@ private:
 
     std::unique_ptr<uint32_t[], FreeBlock> slots_;
     size_t capacity_ = 0;          // a power of two, at most half full
+    size_t queuedBelow_ = 0;       // keys shorter than this wait in the queue
     std::vector<Chunk> chunks_;    // chunk k, or an empty one a long record skipped
+    // Where chunk k's memory begins less where its addresses begin, so that a
+    // record is found with one load.
+    uintptr_t chunkBias_[maxChunks] = {};
     uint64_t next_ = 0;            // the address where the next record goes
     uint64_t chunkEnd_ = 0;        // the end of the chunk it goes in
     size_t size_ = 0;
     long long total_ = 0;
-    Queued queue_[queueSize];
+    Queued queue_[queueSize] = {};
     unsigned queueHead_ = 0;
     unsigned queued_ = 0;
 };
