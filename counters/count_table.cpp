@@ -9,9 +9,6 @@ namespace counters {
 
 namespace {
 
-// Record addresses fit a 32-bit slot in 8-byte units.
-constexpr uint64_t lastAddress = (uint64_t{UINT32_MAX} - 1) * 8;
-
 constexpr size_t hugePage = size_t{1} << 21;
 
 }  // namespace
@@ -42,7 +39,7 @@ void CountTable::forEachRecord(Visit&& visit) const
         const char* bytes = chunks_[k].bytes.get();
         for (size_t offset = 0; offset < chunks_[k].used;) {
             const char* r = bytes + offset;
-            visit(static_cast<uint32_t>((chunkStart(k) + offset) / alignment + 1), r);
+            visit(static_cast<uint32_t>((k << placeBits | offset / alignment) + 1), r);
             offset += recordSize(firstLength(r) + secondLength(r));
         }
     }
@@ -53,23 +50,16 @@ uint32_t CountTable::append(std::string_view first, std::string_view second)
     if (first.size() > UINT32_MAX || second.size() > UINT32_MAX)
         throw std::bad_alloc();
     size_t n = recordSize(first.size() + second.size());
-    if (chunkEnd_ - next_ < n) {
-        // The rest of this chunk stays unused; the next chunk large enough
-        // takes the record.
+    if (chunks_.empty() || chunkSize_ - chunks_.back().used < n) {
+        // The rest of this chunk stays unused; a new one takes the record.
         unsigned k = static_cast<unsigned>(chunks_.size());
-        while ((uint64_t{1} << (k + firstChunkBits)) < n)
-            ++k;
-        if (k >= maxChunks)
+        if (k == maxChunks)
             throw std::bad_alloc();
-        chunks_.resize(k + 1);
-        size_t chunkSize = size_t{1} << (k + firstChunkBits);
-        chunks_[k].bytes.reset(static_cast<char*>(allocateBlock(chunkSize)));
-        chunkBias_[k] = reinterpret_cast<uintptr_t>(chunks_[k].bytes.get()) - chunkStart(k);
-        next_ = chunkStart(k);
-        chunkEnd_ = next_ + chunkSize;
+        chunkSize_ = std::max(size_t{1} << std::min(firstChunkBits + k, lastChunkBits), n);
+        chunks_.emplace_back();
+        chunks_[k].bytes.reset(static_cast<char*>(allocateBlock(chunkSize_)));
+        chunkBase_[k] = chunks_[k].bytes.get();
     }
-    if (next_ > lastAddress)
-        throw std::bad_alloc();
     Chunk& chunk = chunks_.back();
     char* r = chunk.bytes.get() + chunk.used;
     long long count = 1;
@@ -80,9 +70,9 @@ uint32_t CountTable::append(std::string_view first, std::string_view second)
         memcpy(r + headerSize, first.data(), first.size());
     if (!second.empty())
         memcpy(r + headerSize + first.size(), second.data(), second.size());
+    size_t k = chunks_.size() - 1;
+    uint32_t slot = static_cast<uint32_t>(k << placeBits | chunk.used / alignment) + 1;
     chunk.used += n;
-    uint32_t slot = static_cast<uint32_t>(next_ / alignment + 1);
-    next_ += n;
     return slot;
 }
 

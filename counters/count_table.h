@@ -12,7 +12,6 @@
 // whole keys only where the prefixes are equal.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -101,13 +100,17 @@ public:
 
 private:
     // A record: the count, the two part lengths, then the bytes of both
-    // parts, padded to 8 bytes. A slot holds a record's address in 8-byte
-    // units plus 1; 0 is an empty slot.
+    // parts, padded to 8 bytes. A slot holds 1 plus the record's chunk in its
+    // top 5 bits and its place in the chunk, in 8-byte units, below; 0 is an
+    // empty slot.
     static constexpr size_t headerSize = 16;
     static constexpr size_t alignment = 8;
-    // Chunk k holds 2^(firstChunkBits + k) bytes and starts where the chunks
-    // before it end.
+    static constexpr unsigned placeBits = 27;
+    static constexpr unsigned maxChunks = 32;
+    // Chunk k holds 2^(firstChunkBits + k) bytes, at most 2^30 (all that
+    // placeBits can reach), or one longer record alone.
     static constexpr unsigned firstChunkBits = 8;
+    static constexpr unsigned lastChunkBits = 30;
     static constexpr size_t prefetchDistance = 8;
     // Adds wait in the queue once the index outgrows the nearer caches.
     static constexpr size_t queueFrom = size_t{1} << 15;
@@ -227,14 +230,10 @@ private:
                && sameBytes(r + headerSize + first.size(), second.data(), second.size());
     }
 
-    // Chunks past this one begin beyond the addresses a slot can hold.
-    static constexpr unsigned maxChunks = 28;
-    static uint64_t chunkStart(unsigned k) { return ((uint64_t{1} << k) - 1) << firstChunkBits; }
     char* record(uint32_t slot) const
     {
-        uint64_t address = uint64_t{slot - 1} * alignment;
-        unsigned k = static_cast<unsigned>(std::bit_width((address >> firstChunkBits) + 1)) - 1;
-        return reinterpret_cast<char*>(chunkBias_[k] + address);
+        uint32_t s = slot - 1;
+        return chunkBase_[s >> placeBits] + size_t{s & ((1u << placeBits) - 1)} * alignment;
     }
 
     static size_t recordSize(size_t keyBytes)
@@ -282,12 +281,9 @@ private:
     std::unique_ptr<uint32_t[], FreeBlock> slots_;
     size_t capacity_ = 0;          // a power of two, at most half full
     size_t queuedBelow_ = 0;       // keys shorter than this wait in the queue
-    std::vector<Chunk> chunks_;    // chunk k, or an empty one a long record skipped
-    // Where chunk k's memory begins less where its addresses begin, so that a
-    // record is found with one load.
-    uintptr_t chunkBias_[maxChunks] = {};
-    uint64_t next_ = 0;            // the address where the next record goes
-    uint64_t chunkEnd_ = 0;        // the end of the chunk it goes in
+    std::vector<Chunk> chunks_;
+    char* chunkBase_[maxChunks] = {};  // the chunks' bytes, at hand for record()
+    size_t chunkSize_ = 0;             // of the last chunk
     size_t size_ = 0;
     long long total_ = 0;
     Queued queue_[queueSize] = {};
