@@ -11,6 +11,14 @@ namespace {
 
 constexpr size_t hugePage = size_t{1} << 21;
 
+uint64_t bigEndian64(const unsigned char* p)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v = v << 8 | p[i];
+    return v;
+}
+
 }  // namespace
 
 void* CountTable::allocateBlock(size_t bytes)
@@ -97,8 +105,9 @@ void CountTable::grow()
 void CountTable::insert(size_t slot, uint64_t hash, std::string_view first,
                         std::string_view second)
 {
-    // Half full at most, so probes stay short.
-    if ((size_ + 1) * 2 > capacity_) {
+    // Half full at most, so probes stay short; a quarter while the index is
+    // small enough to stay in the nearest caches.
+    if ((size_ + 1) * (capacity_ < queueFrom ? 4 : 2) > capacity_) {
         grow();
         size_t mask = capacity_ - 1;
         for (slot = static_cast<size_t>(hash) & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
@@ -128,7 +137,7 @@ CountTable::SortKey CountTable::sortKey(const char* r, uint32_t slot)
         std::string_view second = secondOf(r);
         memcpy(prefix + n, second.data(), std::min(second.size(), sizeof prefix - n));
     }
-    return {__builtin_bswap64(load64(prefix)), __builtin_bswap64(load64(prefix + 8)), slot};
+    return {bigEndian64(prefix), bigEndian64(prefix + 8), slot};
 }
 
 std::vector<CountTable::SortKey> CountTable::sortedKeys() const
