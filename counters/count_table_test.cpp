@@ -107,8 +107,8 @@ TEST(CountTable, KeysOfFifteenToSeventeenBytesInEverySplit)
 
 TEST(CountTable, KeysOneByteApartAreDifferent)
 {
-    // Eight keys that differ only in byte i fill half of a new table, so
-    // that a lookup of a ninth meets some of them on its way.
+    // Eight keys that differ only in byte i in a new table, so that a lookup
+    // of a ninth meets some of them on its way.
     for (size_t length = 1; length <= 40; ++length) {
         std::string base = patternBytes(length, static_cast<unsigned>(length));
         for (size_t i = 0; i < length; ++i) {
@@ -132,6 +132,33 @@ TEST(CountTable, KeysOneByteApartAreDifferent)
                 if (HasFailure())
                     return;
             }
+        }
+    }
+}
+
+TEST(CountTable, KeysOfOtherLengthsAreDifferent)
+{
+    // As above with keys that differ only in where a part ends: every key
+    // a prefix of the next, in its first or its second part.
+    std::string bytes = patternBytes(40, 5);
+    for (size_t fixed = 0; fixed <= 20; ++fixed) {
+        for (bool firstGrows : {false, true}) {
+            counters::CountTable table;
+            Reference reference;
+            auto keyOf = [&](size_t n) {
+                return firstGrows ? Key(bytes.substr(0, n), bytes.substr(n, fixed))
+                                  : Key(bytes.substr(0, fixed), bytes.substr(fixed, n));
+            };
+            for (size_t n = 1; n <= 15; n += 2)
+                addBoth(table, reference, keyOf(n));
+            for (size_t n = 0; n <= 16; n += 2) {
+                Key key = keyOf(n);
+                ASSERT_FALSE(table.contains(key.first, key.second)) << fixed << " " << n;
+                addBoth(table, reference, key);
+            }
+            expectSameAs(table, reference);
+            if (HasFailure())
+                return;
         }
     }
 }
