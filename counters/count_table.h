@@ -37,26 +37,7 @@ public:
             apply(hash, first, second);
             return;
         }
-        Queued& q = queue_[(queueHead_ + queued_) % queueSize];
-        q.hash = hash;
-        q.firstLength = static_cast<uint32_t>(first.size());
-        q.secondLength = static_cast<uint32_t>(second.size());
-        if (!first.empty())
-            memcpy(q.bytes, first.data(), first.size());
-        if (!second.empty())
-            memcpy(q.bytes + first.size(), second.data(), second.size());
-        ++queued_;
-        size_t mask = capacity_ - 1;
-        __builtin_prefetch(&slots_[hash & mask]);
-        // The slot of a key queued earlier has come: fetch its record.
-        if (queued_ > recordLead) {
-            const Queued& earlier = queue_[(queueHead_ + queued_ - 1 - recordLead) % queueSize];
-            uint32_t slot = slots_[earlier.hash & mask];
-            if (slot != 0)
-                __builtin_prefetch(record(slot));
-        }
-        if (queued_ == queueSize)
-            applyOldest();
+        enqueue(hash, first, second);
     }
 
     bool contains(std::string_view first, std::string_view second = {})
@@ -260,6 +241,31 @@ private:
         }
         insert(i, hash, first, second);
     }
+    // Out of line, so that the loop of a small table stays short.
+    __attribute__((noinline)) void enqueue(uint64_t hash, std::string_view first,
+                                           std::string_view second)
+    {
+        Queued& q = queue_[(queueHead_ + queued_) % queueSize];
+        q.hash = hash;
+        q.firstLength = static_cast<uint32_t>(first.size());
+        q.secondLength = static_cast<uint32_t>(second.size());
+        if (!first.empty())
+            memcpy(q.bytes, first.data(), first.size());
+        if (!second.empty())
+            memcpy(q.bytes + first.size(), second.data(), second.size());
+        ++queued_;
+        size_t mask = capacity_ - 1;
+        __builtin_prefetch(&slots_[hash & mask]);
+        // The slot of a key queued earlier has come: fetch its record.
+        if (queued_ > recordLead) {
+            const Queued& earlier = queue_[(queueHead_ + queued_ - 1 - recordLead) % queueSize];
+            uint32_t slot = slots_[earlier.hash & mask];
+            if (slot != 0)
+                __builtin_prefetch(record(slot));
+        }
+        if (queued_ == queueSize)
+            applyOldest();
+    }
     void applyOldest()
     {
         const Queued& q = queue_[queueHead_];
@@ -279,7 +285,7 @@ private:
     std::vector<SortKey> sortedKeys() const;
 
     std::unique_ptr<uint32_t[], FreeBlock> slots_;
-    size_t capacity_ = 0;          // a power of two, at most half full
+    size_t capacity_ = 0;          // a power of two
     size_t queuedBelow_ = 0;       // keys shorter than this wait in the queue
     std::vector<Chunk> chunks_;
     char* chunkBase_[maxChunks] = {};  // the chunks' bytes, at hand for record()
