@@ -1,14 +1,22 @@
 // A count per distinct byte key, where a key may be made of two parts (a
 // layer and a value). Lookups take views and allocate nothing; only a new
-// key is copied. Hashing keeps the per-record cost flat (one probe into the
-// slot array, keys of up to 16 bytes held in the slot itself); the ordered
-// walk is built once, when the table is printed.
+// key is stored.
+//
+// Each key is one record, its count, the lengths of its parts and their
+// bytes, packed in an arena of chunks that never move, so a key costs
+// little more than its bytes and its count. A power-of-two index of 32-bit
+// slots, at most half full, names the records; it is rebuilt from the
+// arena when it grows, after the old one is freed. Large blocks are asked
+// for in huge pages, as lookups land anywhere in them. The ordered walk sorts
+// compact keys (an order-keeping 16-byte prefix and the slot) and compares
+// whole keys only where the prefixes are equal.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <string>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -16,58 +24,101 @@ namespace counters {
 
 class CountTable {
 public:
-    struct Entry {
-        uint64_t hash;
-        long long count;  // 0 marks an empty slot
-        size_t firstLength;
-        size_t secondLength;
-        union {
-            char bytes[16];  // both parts, when they fit
-            size_t offset;   // else where they begin in the key store
-        } key;
-    };
-
-    // Counts one more of the key (first, second); returns its new count.
-    long long add(std::string_view first, std::string_view second = {})
+    // Counts one more of the key (first, second). In a large table the
+    // count waits in a short queue while its slot and then its record are
+    // fetched, so that the misses of several keys overlap; the readers
+    // below apply the queue first.
+    void add(std::string_view first, std::string_view second = {})
     {
-        uint64_t hash = hashKey(first, second);
         ++total_;
-        if (!slots_.empty()) {
-            Entry& e = slots_[findSlot(hash, first, second)];
-            if (e.count != 0)
-                return ++e.count;
+        uint64_t hash = hashKey(first, second);
+        // Counts commute: a key applied at once may pass the queued ones.
+        if (first.size() + second.size() >= queuedBelow_) {
+            apply(hash, first, second);
+            return;
         }
-        insert(hash, first, second);
-        return 1;
+        enqueue(hash, first, second);
     }
 
-    // The count of a key, 0 when absent.
-    long long count(std::string_view first, std::string_view second = {}) const
+    bool contains(std::string_view first, std::string_view second = {})
     {
-        if (slots_.empty())
-            return 0;
-        return slots_[findSlot(hashKey(first, second), first, second)].count;
-    }
-    bool contains(std::string_view first, std::string_view second = {}) const
-    {
-        return count(first, second) != 0;
+        applyQueued();
+        if (capacity_ == 0)
+            return false;
+        size_t mask = capacity_ - 1;
+        for (size_t i = static_cast<size_t>(hashKey(first, second)) & mask; slots_[i] != 0;
+             i = (i + 1) & mask) {
+            if (holds(record(slots_[i]), first, second))
+                return true;
+        }
+        return false;
     }
 
-    size_t size() const { return size_; }
+    size_t size()
+    {
+        applyQueued();
+        return size_;
+    }
     // The sum of all counts, which is the number of add calls.
     long long total() const { return total_; }
 
-    // The entries in ascending order of the first part, then the second,
-    // bytes compared as unsigned values and a prefix before the longer key.
-    std::vector<const Entry*> sorted() const;
-    std::string_view first(const Entry& e) const
+    // Calls visit(first, second, count) for every key in ascending order of
+    // the first part, then the second, bytes compared as unsigned values
+    // and a prefix before the longer key.
+    template <class Visit>
+    void forEachInOrder(Visit&& visit)
     {
-        return std::string_view(keyData(e), e.firstLength);
+        applyQueued();
+        std::vector<SortKey> order = sortedKeys();
+        for (size_t i = 0; i < order.size(); ++i) {
+            // The records are met in no order of the arena's.
+            if (i + prefetchDistance < order.size())
+                __builtin_prefetch(record(order[i + prefetchDistance].slot));
+            const char* r = record(order[i].slot);
+            visit(firstOf(r), secondOf(r), countOf(r));
+        }
     }
-    std::string_view second(const Entry& e) const
-    {
-        return std::string_view(keyData(e) + e.firstLength, e.secondLength);
-    }
+
+private:
+    // A record: the count, the two part lengths, then the bytes of both
+    // parts, padded to 8 bytes. A slot holds 1 plus the record's chunk in its
+    // top 5 bits and its place in the chunk, in 8-byte units, below; 0 is an
+    // empty slot.
+    static constexpr size_t headerSize = 16;
+    static constexpr size_t alignment = 8;
+    static constexpr unsigned placeBits = 27;
+    static constexpr unsigned maxChunks = 32;
+    // Chunk k holds 2^(firstChunkBits + k) bytes, at most 2^30 (all that
+    // placeBits can reach), or one longer record alone.
+    static constexpr unsigned firstChunkBits = 8;
+    static constexpr unsigned lastChunkBits = 30;
+    static constexpr size_t prefetchDistance = 8;
+    // Adds wait in the queue once the index outgrows the nearer caches.
+    static constexpr size_t queueFrom = size_t{1} << 15;
+    static constexpr unsigned queueSize = 16;
+    static constexpr unsigned recordLead = 8;
+    static constexpr size_t queuedKeyBytes = 40;
+
+    struct SortKey {
+        uint64_t high;  // the prefix's first 8 bytes, big-endian
+        uint64_t low;   // its next 8
+        uint32_t slot;
+    };
+    struct Queued {
+        uint64_t hash;
+        uint32_t firstLength;
+        uint32_t secondLength;
+        char bytes[queuedKeyBytes];
+    };
+    struct FreeBlock {
+        void operator()(void* p) const { std::free(p); }
+    };
+    // A block of memory for the index or a chunk.
+    static void* allocateBlock(size_t bytes);
+    struct Chunk {
+        std::unique_ptr<char[], FreeBlock> bytes;
+        size_t used = 0;
+    };
 
     static uint64_t hashBytes(std::string_view s, uint64_t seed)
     {
@@ -93,8 +144,6 @@ public:
         // One multiplication for a short key.
         return mix(a ^ k1, b ^ h ^ k0);
     }
-
-private:
     static constexpr uint64_t k0 = 0xa0761d6478bd642fULL;
     static constexpr uint64_t k1 = 0xe7037ed1a0b428dbULL;
     static constexpr uint64_t k2 = 0x8ebc6af09c88c6e3ULL;
@@ -138,36 +187,114 @@ private:
         return memcmp(a, b, n) == 0;
     }
 
-    const char* keyData(const Entry& e) const
+    static long long countOf(const char* r)
     {
-        return e.firstLength + e.secondLength <= sizeof e.key.bytes ? e.key.bytes
-                                                                     : keys_.data() + e.key.offset;
+        long long count;
+        memcpy(&count, r, sizeof count);
+        return count;
+    }
+    static size_t firstLength(const char* r) { return static_cast<uint32_t>(load64(r + 8)); }
+    static size_t secondLength(const char* r) { return static_cast<size_t>(load64(r + 8) >> 32); }
+    static std::string_view firstOf(const char* r)
+    {
+        return std::string_view(r + headerSize, firstLength(r));
+    }
+    static std::string_view secondOf(const char* r)
+    {
+        return std::string_view(r + headerSize + firstLength(r), secondLength(r));
+    }
+    static bool holds(const char* r, std::string_view first, std::string_view second)
+    {
+        if (firstLength(r) != first.size() || secondLength(r) != second.size())
+            return false;
+        return sameBytes(r + headerSize, first.data(), first.size())
+               && sameBytes(r + headerSize + first.size(), second.data(), second.size());
     }
 
-    // The slot that holds the key, or the empty slot where it would go.
-    size_t findSlot(uint64_t hash, std::string_view first, std::string_view second) const
+    char* record(uint32_t slot) const
     {
-        size_t mask = slots_.size() - 1;
-        for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
-            const Entry& e = slots_[i];
-            if (e.count == 0)
-                return i;
-            if (e.hash == hash && e.firstLength == first.size()
-                && e.secondLength == second.size()) {
-                const char* k = keyData(e);
-                if (sameBytes(k, first.data(), first.size())
-                    && sameBytes(k + first.size(), second.data(), second.size()))
-                    return i;
+        uint32_t s = slot - 1;
+        return chunkBase_[s >> placeBits] + size_t{s & ((1u << placeBits) - 1)} * alignment;
+    }
+
+    static size_t recordSize(size_t keyBytes)
+    {
+        return (headerSize + keyBytes + alignment - 1) & ~(alignment - 1);
+    }
+    template <class Visit>
+    void forEachRecord(Visit&& visit) const;
+    static SortKey sortKey(const char* r, uint32_t slot);
+
+    void apply(uint64_t hash, std::string_view first, std::string_view second)
+    {
+        size_t i = 0;
+        if (capacity_ != 0) {
+            size_t mask = capacity_ - 1;
+            for (i = static_cast<size_t>(hash) & mask; slots_[i] != 0; i = (i + 1) & mask) {
+                char* r = record(slots_[i]);
+                if (holds(r, first, second)) {
+                    long long count = countOf(r) + 1;
+                    memcpy(r, &count, sizeof count);
+                    return;
+                }
             }
         }
+        insert(i, hash, first, second);
     }
-    void insert(uint64_t hash, std::string_view first, std::string_view second);
+    // Out of line, so that the loop of a small table stays short.
+    __attribute__((noinline)) void enqueue(uint64_t hash, std::string_view first,
+                                           std::string_view second)
+    {
+        Queued& q = queue_[(queueHead_ + queued_) % queueSize];
+        q.hash = hash;
+        q.firstLength = static_cast<uint32_t>(first.size());
+        q.secondLength = static_cast<uint32_t>(second.size());
+        if (!first.empty())
+            memcpy(q.bytes, first.data(), first.size());
+        if (!second.empty())
+            memcpy(q.bytes + first.size(), second.data(), second.size());
+        ++queued_;
+        size_t mask = capacity_ - 1;
+        __builtin_prefetch(&slots_[hash & mask]);
+        // The slot of a key queued earlier has come: fetch its record.
+        if (queued_ > recordLead) {
+            const Queued& earlier = queue_[(queueHead_ + queued_ - 1 - recordLead) % queueSize];
+            uint32_t slot = slots_[earlier.hash & mask];
+            if (slot != 0)
+                __builtin_prefetch(record(slot));
+        }
+        if (queued_ == queueSize)
+            applyOldest();
+    }
+    void applyOldest()
+    {
+        const Queued& q = queue_[queueHead_];
+        queueHead_ = (queueHead_ + 1) % queueSize;
+        --queued_;
+        apply(q.hash, std::string_view(q.bytes, q.firstLength),
+              std::string_view(q.bytes + q.firstLength, q.secondLength));
+    }
+    void applyQueued()
+    {
+        while (queued_ != 0)
+            applyOldest();
+    }
+    void insert(size_t slot, uint64_t hash, std::string_view first, std::string_view second);
+    uint32_t append(std::string_view first, std::string_view second);
     void grow();
+    std::vector<SortKey> sortedKeys() const;
 
-    std::vector<Entry> slots_;  // a power of two, at most half full
-    std::string keys_;          // the parts of keys too long for their slot
+    std::unique_ptr<uint32_t[], FreeBlock> slots_;
+    size_t capacity_ = 0;          // a power of two
+    size_t queuedBelow_ = 0;       // keys shorter than this wait in the queue
+    std::vector<Chunk> chunks_;
+    char* chunkBase_[maxChunks] = {};  // the chunks' bytes, at hand for record()
+    size_t chunkSize_ = 0;             // of the last chunk
     size_t size_ = 0;
     long long total_ = 0;
+    Queued queue_[queueSize] = {};
+    unsigned queueHead_ = 0;
+    unsigned queued_ = 0;
 };
 
 }  // namespace counters

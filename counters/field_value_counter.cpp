@@ -1,18 +1,20 @@
 #include "counters/field_value_counter.h"
 
+#include "counters/row_format.h"
 #include "platform/textio.h"
 
-void FieldValueCounter::print() const
+void FieldValueCounter::print()
 {
     platform::OutStream& out = platform::out();
     double sum = static_cast<double>(table_.total());
-    for (const counters::CountTable::Entry* e : table_.sorted()) {
-        std::string_view v = table_.first(*e);
-        out.write(v.data(), v.size());
-        double ratio = static_cast<double>(e->count) / sum;
-        if (separator == ' ')
-            out.printf(" %12lld %f\n", e->count, ratio);
-        else
-            out.printf("%c%lld%c%f\n", separator, e->count, separator, ratio);
-    }
+    bool blank = separator_ == ' ';
+    table_.forEachInOrder([&](std::string_view v, std::string_view, long long count) {
+        char tail[512];
+        char* p = tail;
+        *p++ = separator_;
+        p = counters::putCount(p, count, blank ? 12 : 0);
+        *p++ = separator_;
+        p = counters::putRatio(p, static_cast<double>(count) / sum);
+        counters::writeRow(out, {v}, std::string_view(tail, static_cast<size_t>(p - tail)));
+    });
 }

@@ -2,8 +2,7 @@
 // distinct value of it was seen.
 //
 // Typical use, once per record:
-//     std::string_view v = counter.extract(record);
-//     counter.add(v);            // or counter.contains(v)
+//     counter.add(counter.extract(record));   // or counter.contains(...)
 // and at the end counter.print() for the table on standard output.
 //
 // Values are byte strings (NUL bytes included). They are looked up by view,
@@ -19,46 +18,42 @@
 
 class FieldValueCounter {
 public:
-    // Public so that a default-constructed counter can be set up in place.
-    int start = 0;        // 1-based column of the field's first byte
-    int length = 0;       // bytes; a negative length takes the rest of the record
-    char separator = ' '; // between the columns of a printed row
-    // The field cut by the last extract: a view into that record, valid as
-    // long as the record's bytes are.
-    std::string_view value;
-
-    explicit FieldValueCounter(int start = 0, int length = 0, char separator = ' ')
-        : start(start), length(length), separator(separator)
+    // The field begins at the 1-based column startColumn and is fieldLength
+    // bytes long; a negative length takes the rest of the record. The
+    // separator goes between the columns of a printed row.
+    explicit FieldValueCounter(int startColumn, int fieldLength, char columnSeparator = ' ')
+        : start_(startColumn), length_(fieldLength), separator_(columnSeparator)
     {
     }
 
-    // Cuts the field from record and stores it in value: up to length bytes
-    // from column start, fewer when the record ends inside the field, empty
-    // when the record ends before column start (or start is below 1). Never
-    // reads outside record; the result points into record.
-    std::string_view extract(std::string_view record)
+    int start() const { return start_; }
+    int length() const { return length_; }
+
+    // Cuts the field from record: up to length bytes from column start,
+    // fewer when the record ends inside the field, empty when the record
+    // ends before column start (or start is below 1). Never reads outside
+    // record; the result points into record.
+    std::string_view extract(std::string_view record) const
     {
-        value = cut(record, start, length);
-        return value;
+        return cut(record, start_, length_);
     }
 
-    // Counts one more occurrence of v; returns its new count.
-    long long add(std::string_view v) { return table_.add(v); }
-    // Whether v was added before; the table is not changed.
-    bool contains(std::string_view v) const { return table_.contains(v); }
-    // How often v was added (0 when never).
-    long long count(std::string_view v) const { return table_.count(v); }
+    // Counts one more occurrence of v.
+    void add(std::string_view v) { table_.add(v); }
+    // Whether v was added before. Like size() and print() it is not const:
+    // it first applies the adds the table still holds back.
+    bool contains(std::string_view v) { return table_.contains(v); }
 
     // The sum of all counts, that is the number of add calls.
     long long total() const { return table_.total(); }
     // The number of distinct values.
-    size_t size() const { return table_.size(); }
+    size_t size() { return table_.size(); }
 
     // Writes the table to platform::out(), one row per value in ascending
     // unsigned-byte order: value, separator, count (right-aligned in 12
     // columns when the separator is a blank), separator, the count's ratio
     // to total() with 6 decimals, line end. An empty table writes nothing.
-    void print() const;
+    void print();
 
     void setName(std::string_view n) { name_.assign(n.data(), n.size()); }
     const std::string& getName() const { return name_; }
@@ -77,6 +72,9 @@ public:
     }
 
 private:
+    int start_;
+    int length_;
+    char separator_;
     std::string name_;
     counters::CountTable table_;
 };

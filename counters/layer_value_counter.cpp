@@ -1,19 +1,18 @@
 #include "counters/layer_value_counter.h"
 
+#include "counters/row_format.h"
 #include "platform/textio.h"
 
-void LayerValueCounter::print() const
+void LayerValueCounter::print()
 {
     platform::OutStream& out = platform::out();
-    for (const counters::CountTable::Entry* e : table_.sorted()) {
-        std::string_view l = table_.first(*e);
-        std::string_view v = table_.second(*e);
-        out.write(l.data(), l.size());
-        out.put(separator);
-        out.write(v.data(), v.size());
-        if (separator == ' ')
-            out.printf(" %12lld\n", e->count);
-        else
-            out.printf("%c%lld\n", separator, e->count);
-    }
+    bool blank = separator_ == ' ';
+    table_.forEachInOrder([&](std::string_view l, std::string_view v, long long count) {
+        char tail[32];
+        char* p = tail;
+        *p++ = separator_;
+        p = counters::putCount(p, count, blank ? 12 : 0);
+        counters::writeRow(out, {l, std::string_view(&separator_, 1), v},
+                           std::string_view(tail, static_cast<size_t>(p - tail)));
+    });
 }

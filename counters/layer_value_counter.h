@@ -16,54 +16,54 @@
 
 class LayerValueCounter {
 public:
-    // Public so that a default-constructed counter can be set up in place.
-    int start = 0;        // 1-based column of the counted field
-    int length = 0;       // its length; negative takes the rest of the record
-    int layerStart = 0;   // 1-based column of the layer field
-    int layerLength = 0;  // its length, with the same rule
-    char separator = ' ';
-    // The fields cut last: views into that record.
-    std::string_view value;
-    std::string_view layer;
-
-    explicit LayerValueCounter(int start = 0, int length = 0, int layerStart = 0,
-                               int layerLength = 0, char separator = ' ')
-        : start(start), length(length), layerStart(layerStart), layerLength(layerLength),
-          separator(separator)
+    // The counted field and the layer field, each by its 1-based start
+    // column and its length (negative takes the rest of the record); the
+    // separator goes between the columns of a printed row.
+    LayerValueCounter(int startColumn, int fieldLength, int layerColumn, int layerFieldLength,
+                      char columnSeparator = ' ')
+        : start_(startColumn), length_(fieldLength), layerStart_(layerColumn),
+          layerLength_(layerFieldLength), separator_(columnSeparator)
     {
     }
+
+    int start() const { return start_; }
+    int length() const { return length_; }
+    int layerStart() const { return layerStart_; }
+    int layerLength() const { return layerLength_; }
 
     // Cut as FieldValueCounter::extract does: never outside the record, empty
     // when the record ends before the column.
-    std::string_view extractValue(std::string_view record)
+    std::string_view extractValue(std::string_view record) const
     {
-        value = FieldValueCounter::cut(record, start, length);
-        return value;
+        return FieldValueCounter::cut(record, start_, length_);
     }
-    std::string_view extractLayer(std::string_view record)
+    std::string_view extractLayer(std::string_view record) const
     {
-        layer = FieldValueCounter::cut(record, layerStart, layerLength);
-        return layer;
+        return FieldValueCounter::cut(record, layerStart_, layerLength_);
     }
 
-    // Counts one more occurrence of the pair; returns its new count.
-    long long add(std::string_view v, std::string_view l) { return table_.add(l, v); }
-    long long count(std::string_view v, std::string_view l) const { return table_.count(l, v); }
+    // Counts one more occurrence of the pair.
+    void add(std::string_view v, std::string_view l) { table_.add(l, v); }
 
     // The sum of all counts, that is the number of add calls.
     long long total() const { return table_.total(); }
-    size_t size() const { return table_.size(); }
 
     // Writes the table to platform::out(): layers in ascending unsigned-byte
     // order, within each layer its values in that order; per pair the layer,
     // separator, value, separator, count (right-aligned in 12 columns when
     // the separator is a blank), line end. An empty table writes nothing.
-    void print() const;
+    // Not const: it first applies the adds the table still holds back.
+    void print();
 
     void setName(std::string_view n) { name_.assign(n.data(), n.size()); }
     const std::string& getName() const { return name_; }
 
 private:
+    int start_;
+    int length_;
+    int layerStart_;
+    int layerLength_;
+    char separator_;
     std::string name_;
     counters::CountTable table_;  // keyed by (layer, value)
 };

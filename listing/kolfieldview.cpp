@@ -55,12 +55,8 @@ int main(int argc, char** argv)
     fields.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         if (start[i] > 0 && (threshold <= 0 || length[i] <= threshold)) {
-            FieldValueCounter field;
-            field.start = start[i];
-            field.length = length[i];
-            field.separator = separator;
-            field.setName(name[i]);
-            fields.push_back(field);
+            fields.emplace_back(start[i], length[i], separator);
+            fields.back().setName(name[i]);
         } else {
             err().printf("Line %d Column %d Legth %d was ignored. \n", i + 1, start[i],
                          length[i]);
@@ -96,7 +92,7 @@ int main(int argc, char** argv)
     err().printf("*Total            %lld\n", records);
     err().printf("*LengthThreshold  %d\n", threshold);
     for (size_t j = 0; j < fields.size(); ++j)
-        err().printf("No.%zu Column %d Length %d %s\n", j + 1, fields[j].start, fields[j].length,
+        err().printf("No.%zu Column %d Length %d %s\n", j + 1, fields[j].start(), fields[j].length(),
                      fields[j].getName().c_str());
     exitProcess(0);
 }

@@ -73,8 +73,8 @@ int main(int argc, char** argv)
 
     platform::OutStream& out = platform::out();
     for (size_t j = 0; j < fields.size(); ++j) {
-        const FieldValueCounter& field = fields[j];
-        out.printf("*---+----+No.%zu Column %d Length %d ", j + 1, field.start, field.length);
+        FieldValueCounter& field = fields[j];
+        out.printf("*---+----+No.%zu Column %d Length %d ", j + 1, field.start(), field.length());
         out.write(field.getName());
         out.put('\n');
         field.print();

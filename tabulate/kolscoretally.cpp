@@ -72,15 +72,11 @@ int main(int argc, char** argv)
             err().printf("Line %d Column %d Legth %d was ignored. \n", i + 1, start[i], length[i]);
             continue;
         }
-        LayerValueCounter field;
-        field.start = absoluteColumn(ansTopColumn, start[i], "AnsTopColumn", i + 1, "Column");
-        field.length = length[i];
-        field.layerStart =
+        int column = absoluteColumn(ansTopColumn, start[i], "AnsTopColumn", i + 1, "Column");
+        int layerColumn =
             absoluteColumn(scoreStartColumn, layerStart[i], "ScoreStartColumn", i + 1, "Layer");
-        field.layerLength = layerLength[i];
-        field.separator = ' ';
-        field.setName(name[i]);
-        fields.push_back(std::move(field));
+        fields.emplace_back(column, length[i], layerColumn, layerLength[i], ' ');
+        fields.back().setName(name[i]);
     }
 
     long long records = 0;
@@ -101,9 +97,9 @@ int main(int argc, char** argv)
 
     platform::OutStream& out = platform::out();
     for (size_t j = 0; j < fields.size(); ++j) {
-        const LayerValueCounter& field = fields[j];
+        LayerValueCounter& field = fields[j];
         out.printf("*---+----+No %zu Column: %d Length: %d  Layer: %d  LayerLen: %d  Field: ", j + 1,
-                   field.start, field.length, field.layerStart, field.layerLength);
+                   field.start(), field.length(), field.layerStart(), field.layerLength());
         out.write(field.getName());
         out.put('\n');
         field.print();

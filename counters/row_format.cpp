@@ -1,0 +1,109 @@
+#include "counters/row_format.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/textio.h"
+
+namespace counters {
+
+namespace {
+
+// The digits of value, ending at end; returns where they begin.
+char* digitsBefore(char* end, uint64_t value)
+{
+    do {
+        *--end = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return end;
+}
+
+}  // namespace
+
+void writeRow(platform::OutStream& out, std::initializer_list<std::string_view> pieces,
+              std::string_view tail)
+{
+    char row[256];
+    size_t n = tail.size();
+    for (std::string_view piece : pieces)
+        n += piece.size();
+    if (n <= sizeof row) {
+        char* p = row;
+        for (std::string_view piece : pieces) {
+            memcpy(p, piece.data(), piece.size());
+            p += piece.size();
+        }
+        memcpy(p, tail.data(), tail.size());
+        // Keys come from records and so hold no line feed; one would still
+        // be written as a line end.
+        if (!memchr(row, '\n', n)) {
+            out.writeLineBytes(row, n);
+            out.endLine();
+            return;
+        }
+    }
+    for (std::string_view piece : pieces)
+        out.write(piece.data(), piece.size());
+    out.write(tail.data(), tail.size());
+    out.endLine();
+}
+
+char* putCount(char* p, long long value, int width)
+{
+    char digits[24];
+    char* end = digits + sizeof digits;
+    uint64_t magnitude = static_cast<uint64_t>(value);
+    if (value < 0)
+        magnitude = 0 - magnitude;
+    char* begin = digitsBefore(end, magnitude);
+    if (value < 0)
+        *--begin = '-';
+    for (long fill = width - (end - begin); fill > 0; --fill)
+        *p++ = ' ';
+    while (begin < end)
+        *p++ = *begin++;
+    return p;
+}
+
+char* putRatio(char* p, double ratio)
+{
+    // A ratio is at most 1; anything else is left to the library.
+    if (!(ratio >= 0.0 && ratio < 4294967296.0))
+        return p + snprintf(p, 400, "%f", ratio);
+    // ratio is mantissa / 2^shift exactly; shift is at least 21 here.
+    uint64_t bits = std::bit_cast<uint64_t>(ratio);
+    int exponent = static_cast<int>(bits >> 52);
+    uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
+    if (exponent == 0)
+        exponent = 1;
+    else
+        mantissa |= uint64_t{1} << 52;
+    int shift = 1075 - exponent;
+    uint64_t millionths = 0;
+    if (shift < 128) {
+        __uint128_t scaled = static_cast<__uint128_t>(mantissa) * 1000000;
+        __uint128_t whole = scaled >> shift;
+        __uint128_t rest = scaled - (whole << shift);
+        __uint128_t half = static_cast<__uint128_t>(1) << (shift - 1);
+        if (rest > half || (rest == half && (whole & 1) != 0))
+            ++whole;
+        millionths = static_cast<uint64_t>(whole);
+    }
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* begin = digitsBefore(end, millionths / 1000000);
+    while (begin < end)
+        *p++ = *begin++;
+    *p++ = '.';
+    uint64_t fraction = millionths % 1000000;
+    for (int i = 5; i >= 0; --i) {
+        p[i] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    return p + 6;
+}
+
+}  // namespace counters
