@@ -1,9 +1,10 @@
 #include "counters/count_table.h"
 
 #include <algorithm>
-#include <new>
 
 #include <sys/mman.h>
+
+#include "platform/textio.h"
 
 namespace counters {
 
@@ -35,7 +36,7 @@ void* CountTable::allocateBlock(size_t bytes)
 #endif
     }
     if (!p)
-        throw std::bad_alloc();
+        platform::outOfMemory();
     return p;
 }
 
@@ -56,13 +57,13 @@ void CountTable::forEachRecord(Visit&& visit) const
 uint32_t CountTable::append(std::string_view first, std::string_view second)
 {
     if (first.size() > UINT32_MAX || second.size() > UINT32_MAX)
-        throw std::bad_alloc();
+        platform::outOfMemory();
     size_t n = recordSize(first.size() + second.size());
     if (chunks_.empty() || chunkSize_ - chunks_.back().used < n) {
         // The rest of this chunk stays unused; a new one takes the record.
         unsigned k = static_cast<unsigned>(chunks_.size());
         if (k == maxChunks)
-            throw std::bad_alloc();
+            platform::outOfMemory();
         chunkSize_ = std::max(size_t{1} << std::min(firstChunkBits + k, lastChunkBits), n);
         chunks_.emplace_back();
         chunks_[k].bytes.reset(static_cast<char*>(allocateBlock(chunkSize_)));
