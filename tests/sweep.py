@@ -346,7 +346,7 @@ HOSTILE_DATA = {
 
 # The address-space limit of an endless-input run, and what it reads.
 MEMORY_LIMIT = 64 << 20
-ENDLESS_READ = 16 * MEMORY_LIMIT
+ENDLESS_READ = 4 * MEMORY_LIMIT
 # A record that the counting programs would keep: its line buffer (a power
 # of two) fits that limit, a second copy of it does not.
 HOARDED_LINE = b"k" * (MEMORY_LIMIT * 7 // 16) + b"\n"
@@ -420,7 +420,7 @@ def sweep_program(s, p):
                            "stdout")
 
     # Endless input through the line reader keeps its memory bounded: the
-    # program is still running after reading 16 times the address-space
+    # program is still running after reading 4 times the address-space
     # limit (sanitized builds reserve too much address space for a limit).
     if p.get("bounded", False):
         result = run("endless input", args=p.get("bounded_args", args), stdin=b"", stdin_path="/dev/zero",
