@@ -1,6 +1,7 @@
 #include "counters/field_value_counter.h"
 
 #include "counters/row_format.h"
+#include "platform/numbers.h"
 #include "platform/textio.h"
 
 void FieldValueCounter::print()
@@ -12,7 +13,7 @@ void FieldValueCounter::print()
         char tail[512];
         char* p = tail;
         *p++ = separator_;
-        p = counters::putCount(p, count, blank ? 12 : 0);
+        p = platform::putCount(p, count, blank ? 12 : 0);
         *p++ = separator_;
         p = counters::putRatio(p, static_cast<double>(count) / sum);
         counters::writeRow(out, {v}, std::string_view(tail, static_cast<size_t>(p - tail)));

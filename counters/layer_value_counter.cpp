@@ -1,6 +1,7 @@
 #include "counters/layer_value_counter.h"
 
 #include "counters/row_format.h"
+#include "platform/numbers.h"
 #include "platform/textio.h"
 
 void LayerValueCounter::print()
@@ -11,7 +12,7 @@ void LayerValueCounter::print()
         char tail[32];
         char* p = tail;
         *p++ = separator_;
-        p = counters::putCount(p, count, blank ? 12 : 0);
+        p = platform::putCount(p, count, blank ? 12 : 0);
         counters::writeRow(out, {l, std::string_view(&separator_, 1), v},
                            std::string_view(tail, static_cast<size_t>(p - tail)));
     });

@@ -5,23 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/numbers.h"
 #include "platform/textio.h"
 
 namespace counters {
-
-namespace {
-
-// The digits of value, ending at end; returns where they begin.
-char* digitsBefore(char* end, uint64_t value)
-{
-    do {
-        *--end = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    return end;
-}
-
-}  // namespace
 
 void writeRow(platform::OutStream& out, std::initializer_list<std::string_view> pieces,
               std::string_view tail)
@@ -51,23 +38,6 @@ void writeRow(platform::OutStream& out, std::initializer_list<std::string_view> 
     out.endLine();
 }
 
-char* putCount(char* p, long long value, int width)
-{
-    char digits[24];
-    char* end = digits + sizeof digits;
-    uint64_t magnitude = static_cast<uint64_t>(value);
-    if (value < 0)
-        magnitude = 0 - magnitude;
-    char* begin = digitsBefore(end, magnitude);
-    if (value < 0)
-        *--begin = '-';
-    for (long fill = width - (end - begin); fill > 0; --fill)
-        *p++ = ' ';
-    while (begin < end)
-        *p++ = *begin++;
-    return p;
-}
-
 char* putRatio(char* p, double ratio)
 {
     // A ratio is at most 1; anything else is left to the library.
@@ -92,11 +62,7 @@ char* putRatio(char* p, double ratio)
             ++whole;
         millionths = static_cast<uint64_t>(whole);
     }
-    char digits[24];
-    char* end = digits + sizeof digits;
-    char* begin = digitsBefore(end, millionths / 1000000);
-    while (begin < end)
-        *p++ = *begin++;
+    p = platform::putCount(p, static_cast<long long>(millionths / 1000000), 0);
     *p++ = '.';
     uint64_t fraction = millionths % 1000000;
     for (int i = 5; i >= 0; --i) {

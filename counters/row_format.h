@@ -1,5 +1,5 @@
 // The numbers of the frequency table rows, written by hand: a row costs no
-// format-string parse.
+// format-string parse. The counts go through platform::putCount.
 #pragma once
 
 #include <initializer_list>
@@ -15,11 +15,6 @@ namespace counters {
 // short row goes to the stream in one piece.
 void writeRow(platform::OutStream& out, std::initializer_list<std::string_view> pieces,
               std::string_view tail);
-
-// Writes value in decimal at p, right-aligned in width columns (filled with
-// blanks on the left, wider when the digits need it), as "%*lld" does.
-// Needs width + 20 bytes. Returns the end.
-char* putCount(char* p, long long value, int width);
 
 // Writes ratio as "%f" does: fixed notation with 6 decimals, the exact
 // binary value rounded to nearest, ties to even. Needs 400 bytes. Returns

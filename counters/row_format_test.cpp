@@ -2,6 +2,7 @@
 // them before: every ratio a count and a total up to 1500 give, the exact
 // ties, values next to the rounding edges, and random ones.
 #include "counters/row_format.h"
+#include "platform/numbers.h"
 
 #include <climits>
 #include <cmath>
@@ -28,7 +29,7 @@ std::string viaPrintf(double r)
 std::string count(long long v, int width)
 {
     char buf[64];
-    return std::string(buf, counters::putCount(buf, v, width));
+    return std::string(buf, platform::putCount(buf, v, width));
 }
 
 TEST(RowFormat, RatioOfEveryCountUpToATotalOf1500)

@@ -1,6 +1,7 @@
 #include "platform/numbers.h"
 
 #include <climits>
+#include <cstdint>
 
 namespace platform {
 
@@ -32,6 +33,27 @@ int leadingInt(const char* text)
 {
     int value = 0;
     return scanInt(text, value) ? value : 0;
+}
+
+char* putCount(char* p, long long value, int width)
+{
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* begin = end;
+    uint64_t magnitude = static_cast<uint64_t>(value);
+    if (value < 0)
+        magnitude = 0 - magnitude;
+    do {
+        *--begin = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        *--begin = '-';
+    for (long fill = width - (end - begin); fill > 0; --fill)
+        *p++ = ' ';
+    while (begin < end)
+        *p++ = *begin++;
+    return p;
 }
 
 }  // namespace platform

@@ -1,4 +1,5 @@
-// The two ways this suite reads a number from text.
+// The two ways this suite reads a number from text, and the one way it
+// writes a count without a format parse.
 #pragma once
 
 namespace platform {
@@ -18,5 +19,10 @@ inline bool isScanSpace(unsigned char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
+
+// Writes value in decimal at p, right-aligned in width columns (filled with
+// blanks on the left, wider when the digits need it), as "%*lld" does.
+// Needs width + 20 bytes. Returns the end.
+char* putCount(char* p, long long value, int width);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/numbers.h"
 #include "platform/textio.h"
 #include "recordlib/wholerecord.h"
 
@@ -30,17 +31,8 @@ constexpr RecordMessages inputMessages{
 // Writes "%12lld:" and the record without going through a format per line.
 void writeDuplicate(OutStream& out, long long number, std::string_view record)
 {
-    char digits[24];
-    char* p = digits + sizeof digits;
-    unsigned long long n = static_cast<unsigned long long>(number);
-    do {
-        *--p = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    size_t width = static_cast<size_t>(digits + sizeof digits - p);
-    if (width < 12)
-        out.fill(' ', 12 - width);
-    out.write(p, width);
+    char digits[40];
+    out.write(digits, static_cast<size_t>(platform::putCount(digits, number, 12) - digits));
     out.put(':');
     out.write(record.data(), record.size());
     out.put('\n');
