@@ -2,15 +2,12 @@
 
 #include <algorithm>
 
-#include <sys/mman.h>
-
+#include "platform/memory.h"
 #include "platform/textio.h"
 
 namespace counters {
 
 namespace {
-
-constexpr size_t hugePage = size_t{1} << 21;
 
 uint64_t bigEndian64(const unsigned char* p)
 {
@@ -20,102 +17,157 @@ uint64_t bigEndian64(const unsigned char* p)
     return v;
 }
 
-}  // namespace
-
-void* CountTable::allocateBlock(size_t bytes)
+[[noreturn]] void partTooLong()
 {
-    void* p = nullptr;
-    if (bytes < hugePage) {
-        p = std::malloc(bytes);
-    } else {
-        bytes = (bytes + hugePage - 1) & ~(hugePage - 1);
-        p = std::aligned_alloc(hugePage, bytes);
-#ifdef MADV_HUGEPAGE
-        if (p)
-            madvise(p, bytes, MADV_HUGEPAGE);
-#endif
-    }
-    if (!p)
-        platform::outOfMemory();
-    return p;
+    platform::err().write("Field value longer than 4294967295 bytes\n");
+    platform::exitProcess(1);
 }
 
-// Calls visit(slot, record) for every record in the order they were added.
-template <class Visit>
-void CountTable::forEachRecord(Visit&& visit) const
+}  // namespace
+
+CountTable::CountTable(unsigned maxChunkBits)
+    : maxChunkBits_(maxChunkBits), placeBits_(maxChunkBits - 3),
+      placeMask_((uint64_t{1} << (maxChunkBits - 3)) - 1),
+      narrowRefMask_((uint64_t{narrowChunks} << (maxChunkBits - 3)) - 1)
 {
-    for (unsigned k = 0; k < chunks_.size(); ++k) {
+}
+
+char* CountTable::findWide(uint64_t hash, std::string_view first, std::string_view second,
+                           size_t& slot) const
+{
+    return find(static_cast<const uint64_t*>(index_.get()), hash, first, second, slot);
+}
+
+void CountTable::enqueue(uint64_t hash, std::string_view first, std::string_view second)
+{
+    Queued& q = queue_[(queueHead_ + queued_) % queueSize];
+    q.hash = hash;
+    q.firstLength = static_cast<uint32_t>(first.size());
+    q.secondLength = static_cast<uint32_t>(second.size());
+    if (!first.empty())
+        memcpy(q.bytes, first.data(), first.size());
+    if (!second.empty())
+        memcpy(q.bytes + first.size(), second.data(), second.size());
+    ++queued_;
+    size_t mask = capacity_ - 1;
+    const uint32_t* narrow = static_cast<const uint32_t*>(index_.get());
+    const uint64_t* wide = static_cast<const uint64_t*>(index_.get());
+    if (wideRefs_)
+        __builtin_prefetch(&wide[hash & mask]);
+    else
+        __builtin_prefetch(&narrow[hash & mask]);
+    // The slot of a key queued earlier has come: fetch its entry.
+    if (queued_ > entryLead) {
+        const Queued& earlier = queue_[(queueHead_ + queued_ - 1 - entryLead) % queueSize];
+        size_t slot = earlier.hash & mask;
+        uint64_t ref = wideRefs_ ? wide[slot] : narrow[slot];
+        if (ref != 0)
+            __builtin_prefetch(entry(ref));
+    }
+    if (queued_ == queueSize)
+        applyOldest();
+}
+
+// Calls visit(ref, entry) for every entry in the order they were added.
+template <class Visit>
+void CountTable::forEachEntry(Visit&& visit) const
+{
+    for (size_t k = 0; k < chunks_.size(); ++k) {
         const char* bytes = chunks_[k].bytes.get();
         for (size_t offset = 0; offset < chunks_[k].used;) {
-            const char* r = bytes + offset;
-            visit(static_cast<uint32_t>((k << placeBits | offset / alignment) + 1), r);
-            offset += recordSize(firstLength(r) + secondLength(r));
+            const char* e = bytes + offset;
+            visit((uint64_t{k} << placeBits_ | offset / alignment) + 1, e);
+            offset += (headerSize + firstLength(e) + secondLength(e) + alignment - 1) &
+                      ~(alignment - 1);
         }
     }
 }
 
-uint32_t CountTable::append(std::string_view first, std::string_view second)
+uint64_t CountTable::append(std::string_view first, std::string_view second) const
 {
-    if (first.size() > UINT32_MAX || second.size() > UINT32_MAX)
-        platform::outOfMemory();
-    size_t n = recordSize(first.size() + second.size());
+    if (first.size() > maxPartLength || second.size() > maxPartLength)
+        partTooLong();
+    size_t n = (headerSize + first.size() + second.size() + alignment - 1) & ~(alignment - 1);
     if (chunks_.empty() || chunkSize_ - chunks_.back().used < n) {
-        // The rest of this chunk stays unused; a new one takes the record.
-        unsigned k = static_cast<unsigned>(chunks_.size());
-        if (k == maxChunks)
-            platform::outOfMemory();
-        chunkSize_ = std::max(size_t{1} << std::min(firstChunkBits + k, lastChunkBits), n);
+        // The rest of this chunk stays unused; a new one takes the entry.
+        size_t k = chunks_.size();
+        chunkSize_ = std::max(size_t{1} << std::min<size_t>(firstChunkBits + k, maxChunkBits_), n);
         chunks_.emplace_back();
-        chunks_[k].bytes.reset(static_cast<char*>(allocateBlock(chunkSize_)));
-        chunkBase_[k] = chunks_[k].bytes.get();
+        chunks_.back().bytes.reset(static_cast<char*>(platform::allocateLarge(chunkSize_)));
     }
     Chunk& chunk = chunks_.back();
-    char* r = chunk.bytes.get() + chunk.used;
+    char* e = chunk.bytes.get() + chunk.used;
     long long count = 1;
     uint64_t lengths = first.size() | (uint64_t{second.size()} << 32);
-    memcpy(r, &count, sizeof count);
-    memcpy(r + 8, &lengths, sizeof lengths);
+    memcpy(e, &count, sizeof count);
+    memcpy(e + 8, &lengths, sizeof lengths);
     if (!first.empty())
-        memcpy(r + headerSize, first.data(), first.size());
+        memcpy(e + headerSize, first.data(), first.size());
     if (!second.empty())
-        memcpy(r + headerSize + first.size(), second.data(), second.size());
-    size_t k = chunks_.size() - 1;
-    uint32_t slot = static_cast<uint32_t>(k << placeBits | chunk.used / alignment) + 1;
+        memcpy(e + headerSize + first.size(), second.data(), second.size());
+    uint64_t ref = (uint64_t{chunks_.size() - 1} << placeBits_ | chunk.used / alignment) + 1;
     chunk.used += n;
-    return slot;
+    return ref;
 }
 
-void CountTable::grow()
+void CountTable::buildIndex(size_t capacity) const
 {
-    size_t capacity = capacity_ == 0 ? 16 : capacity_ * 2;
-    // The old index goes first: the records say where each key belongs.
-    slots_.reset();
-    slots_.reset(static_cast<uint32_t*>(allocateBlock(capacity * sizeof(uint32_t))));
-    memset(slots_.get(), 0, capacity * sizeof(uint32_t));
+    // The old index goes first: the entries say where each key belongs.
+    index_.reset();
+    size_t refSize = wideRefs_ ? sizeof(uint64_t) : sizeof(uint32_t);
+    index_.reset(platform::allocateLarge(capacity * refSize));
+    memset(index_.get(), 0, capacity * refSize);
     capacity_ = capacity;
-    queuedBelow_ = capacity >= queueFrom ? queuedKeyBytes + 1 : 0;
-    size_t mask = capacity - 1;
-    forEachRecord([&](uint32_t slot, const char* r) {
-        size_t i = static_cast<size_t>(hashKey(firstOf(r), secondOf(r))) & mask;
-        while (slots_[i] != 0)
-            i = (i + 1) & mask;
-        slots_[i] = slot;
+    queuedBelow_ = capacity >= queueFrom ? queuedBelowInLargeTable : 0;
+    uint32_t* narrow = static_cast<uint32_t*>(index_.get());
+    uint64_t* wide = static_cast<uint64_t*>(index_.get());
+    forEachEntry([&](uint64_t ref, const char* e) {
+        size_t slot = freeSlot(count_table_detail::hashKey(firstOf(e), secondOf(e)));
+        if (wideRefs_)
+            wide[slot] = ref;
+        else
+            narrow[slot] = static_cast<uint32_t>(ref & narrowRefMask_);
     });
 }
 
+size_t CountTable::freeSlot(uint64_t hash) const
+{
+    size_t mask = capacity_ - 1;
+    size_t slot = static_cast<size_t>(hash) & mask;
+    if (wideRefs_) {
+        const uint64_t* wide = static_cast<const uint64_t*>(index_.get());
+        while (wide[slot] != 0)
+            slot = (slot + 1) & mask;
+    } else {
+        const uint32_t* narrow = static_cast<const uint32_t*>(index_.get());
+        while (narrow[slot] != 0)
+            slot = (slot + 1) & mask;
+    }
+    return slot;
+}
+
 void CountTable::insert(size_t slot, uint64_t hash, std::string_view first,
-                        std::string_view second)
+                        std::string_view second) const
 {
     // Half full at most, so probes stay short; a quarter while the index is
     // small enough to stay in the nearest caches.
     if ((size_ + 1) * (capacity_ < queueFrom ? 4 : 2) > capacity_) {
-        grow();
-        size_t mask = capacity_ - 1;
-        for (slot = static_cast<size_t>(hash) & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
-        }
+        buildIndex(capacity_ == 0 ? 16 : capacity_ * 2);
+        slot = freeSlot(hash);
     }
-    slots_[slot] = append(first, second);
+    uint64_t ref = append(first, second);
     ++size_;
+    if (!wideRefs_ && chunks_.size() > narrowChunks) {
+        // The new entry's ref needs 64 bits: so does the index, built again
+        // with the new entry in it.
+        wideRefs_ = true;
+        buildIndex(capacity_);
+        return;
+    }
+    if (wideRefs_)
+        static_cast<uint64_t*>(index_.get())[slot] = ref;
+    else
+        static_cast<uint32_t*>(index_.get())[slot] = static_cast<uint32_t>(ref & narrowRefMask_);
 }
 
 // The key's bytes in an encoding whose byte order is the keys' order: the
@@ -123,41 +175,38 @@ void CountTable::insert(size_t slot, uint64_t hash, std::string_view first,
 // part. A shorter first part thus sorts first, whatever follows it. Cut to
 // 16 bytes and padded with NULs the encoding never sorts two keys the wrong
 // way round; equal prefixes are decided by the whole keys.
-CountTable::SortKey CountTable::sortKey(const char* r, uint32_t slot)
-{
-    unsigned char prefix[16] = {};
-    std::string_view first = firstOf(r);
-    size_t n = 0;
-    for (size_t i = 0; i < first.size() && n < sizeof prefix; ++i) {
-        prefix[n++] = static_cast<unsigned char>(first[i]);
-        if (first[i] == '\0' && n < sizeof prefix)
-            prefix[n++] = 1;
-    }
-    n += 2;
-    if (n < sizeof prefix) {
-        std::string_view second = secondOf(r);
-        memcpy(prefix + n, second.data(), std::min(second.size(), sizeof prefix - n));
-    }
-    return {bigEndian64(prefix), bigEndian64(prefix + 8), slot};
-}
-
 std::vector<CountTable::SortKey> CountTable::sortedKeys() const
 {
     std::vector<SortKey> keys;
     keys.reserve(size_);
-    forEachRecord([&](uint32_t slot, const char* r) { keys.push_back(sortKey(r, slot)); });
+    forEachEntry([&](uint64_t ref, const char* e) {
+        unsigned char prefix[16] = {};
+        std::string_view first = firstOf(e);
+        size_t n = 0;
+        for (size_t i = 0; i < first.size() && n < sizeof prefix; ++i) {
+            prefix[n++] = static_cast<unsigned char>(first[i]);
+            if (first[i] == '\0' && n < sizeof prefix)
+                prefix[n++] = 1;
+        }
+        n += 2;
+        if (n < sizeof prefix) {
+            std::string_view second = secondOf(e);
+            memcpy(prefix + n, second.data(), std::min(second.size(), sizeof prefix - n));
+        }
+        keys.push_back({bigEndian64(prefix), bigEndian64(prefix + 8), ref});
+    });
     std::sort(keys.begin(), keys.end(), [this](const SortKey& a, const SortKey& b) {
         if (a.high != b.high)
             return a.high < b.high;
         if (a.low != b.low)
             return a.low < b.low;
         // char_traits<char>::compare compares as unsigned bytes.
-        const char* ra = record(a.slot);
-        const char* rb = record(b.slot);
-        int c = firstOf(ra).compare(firstOf(rb));
+        const char* ea = entry(a.ref);
+        const char* eb = entry(b.ref);
+        int c = firstOf(ea).compare(firstOf(eb));
         if (c != 0)
             return c < 0;
-        return secondOf(ra) < secondOf(rb);
+        return secondOf(ea) < secondOf(eb);
     });
     return keys;
 }

@@ -200,6 +200,56 @@ TEST(CountTable, KeepsEveryKeyAcrossGrowth)
     }
 }
 
+TEST(CountTable, SmallChunksCrossEveryBoundary)
+{
+    // Chunks of at most 16, 64 and 512 bytes: entries alone in a chunk
+    // longer than the largest, several to a chunk up to its last place, and
+    // more than 32 chunks, so that the index takes 64-bit refs and then
+    // grows with them, past the size where adds queue.
+    for (unsigned chunkBits : {4u, 6u, 9u}) {
+        SCOPED_TRACE(testing::Message() << "chunks of 2^" << chunkBits);
+        counters::CountTable table(chunkBits);
+        Reference reference;
+        std::vector<Key> added;
+        size_t nextCheck = 512;
+        for (size_t n = 1; n <= 40000; ++n) {
+            std::string bytes{static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                              static_cast<char>(n)};
+            // 3 to 83 bytes: entries of 24 to 104.
+            bytes += patternBytes((n * 7) % 81, static_cast<unsigned>(n));
+            size_t split = n % (bytes.size() + 1);
+            Key key{bytes.substr(0, split), bytes.substr(split)};
+            addBoth(table, reference, key);
+            added.push_back(key);
+            if (n % 3 == 0)
+                addBoth(table, reference, added[n / 2]);
+            if (n <= 400 || n == nextCheck) {
+                expectSameAs(table, reference);
+                if (HasFailure())
+                    return;
+                if (n == nextCheck)
+                    nextCheck *= 2;
+            }
+        }
+        expectSameAs(table, reference);
+    }
+}
+
+TEST(CountTable, LongerKeysThanTheQueueHolds)
+{
+    // Around the length from which a key skips the queue of a large table.
+    counters::CountTable table;
+    Reference reference;
+    for (size_t n = 0; n < 50000; ++n) {
+        std::string bytes = std::to_string(n);
+        bytes.resize(38 + n % 5, static_cast<char>('a' + n % 26));
+        addBoth(table, reference, {bytes.substr(0, n % 7), bytes.substr(n % 7)});
+        if (n % 4 == 0)
+            addBoth(table, reference, {bytes.substr(0, n % 7), bytes.substr(n % 7)});
+    }
+    expectSameAs(table, reference);
+}
+
 TEST(CountTable, OrdersUnsignedBytesShorterFirstLayerBeforeValue)
 {
     // k sorts between a and 0x7f; 20 bytes are more than a sort key holds.

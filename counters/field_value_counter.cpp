@@ -4,7 +4,7 @@
 #include "platform/numbers.h"
 #include "platform/textio.h"
 
-void FieldValueCounter::print()
+void FieldValueCounter::print() const
 {
     platform::OutStream& out = platform::out();
     double sum = static_cast<double>(table_.total());

@@ -40,20 +40,19 @@ public:
 
     // Counts one more occurrence of v.
     void add(std::string_view v) { table_.add(v); }
-    // Whether v was added before. Like size() and print() it is not const:
-    // it first applies the adds the table still holds back.
-    bool contains(std::string_view v) { return table_.contains(v); }
+    // Whether v was added before.
+    bool contains(std::string_view v) const { return table_.contains(v); }
 
     // The sum of all counts, that is the number of add calls.
     long long total() const { return table_.total(); }
     // The number of distinct values.
-    size_t size() { return table_.size(); }
+    size_t size() const { return table_.size(); }
 
     // Writes the table to platform::out(), one row per value in ascending
     // unsigned-byte order: value, separator, count (right-aligned in 12
     // columns when the separator is a blank), separator, the count's ratio
     // to total() with 6 decimals, line end. An empty table writes nothing.
-    void print();
+    void print() const;
 
     void setName(std::string_view n) { name_.assign(n.data(), n.size()); }
     const std::string& getName() const { return name_; }

@@ -4,7 +4,7 @@
 #include "platform/numbers.h"
 #include "platform/textio.h"
 
-void LayerValueCounter::print()
+void LayerValueCounter::print() const
 {
     platform::OutStream& out = platform::out();
     bool blank = separator_ == ' ';

@@ -52,8 +52,7 @@ public:
     // order, within each layer its values in that order; per pair the layer,
     // separator, value, separator, count (right-aligned in 12 columns when
     // the separator is a blank), line end. An empty table writes nothing.
-    // Not const: it first applies the adds the table still holds back.
-    void print();
+    void print() const;
 
     void setName(std::string_view n) { name_.assign(n.data(), n.size()); }
     const std::string& getName() const { return name_; }
