@@ -352,7 +352,7 @@ ENDLESS_READ = 4 * MEMORY_LIMIT
 HOARDED_LINE = b"k" * (MEMORY_LIMIT * 7 // 16) + b"\n"
 
 BAD_NUMBERS = ["99999999999", "-99999999999", "2147483648", "-2147483649", "+5", "-5",
-               " 5", "5x", "x", "", "0"]
+               " 5", "5x", "x", "", "0", "18446744073709551617"]
 
 
 def sweep_program(s, p):
