@@ -1,6 +1,7 @@
 #include "counters/row_format.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -40,8 +41,8 @@ void writeRow(platform::OutStream& out, std::initializer_list<std::string_view> 
 
 char* putRatio(char* p, double ratio)
 {
-    // A ratio is at most 1; anything else is left to the library.
-    if (!(ratio >= 0.0 && ratio < 4294967296.0))
+    // A ratio is at most 1; anything else, -0 too, is left to the library.
+    if (std::signbit(ratio) || !(ratio < 4294967296.0))
         return p + snprintf(p, 400, "%f", ratio);
     // ratio is mantissa / 2^shift exactly; shift is at least 21 here.
     uint64_t bits = std::bit_cast<uint64_t>(ratio);

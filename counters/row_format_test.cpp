@@ -74,8 +74,8 @@ TEST(RowFormat, RatioOfRandomCountsAndValues)
         double any = std::uniform_real_distribution<double>(0.0, 1.0)(random);
         ASSERT_EQ(ratio(any), viaPrintf(any)) << any;
     }
-    for (double r : {0.0, 1.0, 5e-324, 1e-300, 4.9999999e-7, 5e-7, 0.9999995, 0.99999949999, 2.5,
-                     123456.7890125, 4294967295.9999995, 1e20})
+    for (double r : {0.0, -0.0, 1.0, 5e-324, 1e-300, 4.9999999e-7, 5e-7, 0.9999995, 0.99999949999,
+                     2.5, 123456.7890125, 4294967295.9999995, 1e20})
         EXPECT_EQ(ratio(r), viaPrintf(r)) << r;
 }
 

@@ -3,6 +3,9 @@
 // CR LF or a run of bytes ends on the buffer's last byte, on its last two
 // bytes and exactly at full. After each call the descriptor must hold a
 // prefix of the output and the stream no more than its buffer.
+//
+// The input buffer's edges the same way: every line ending at every offset
+// of a small block, before and after the buffer grows.
 #include "platform/textio.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +15,12 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
+using platform::InStream;
 using platform::OutStream;
 
 // A stream with the given buffer size over a temporary file.
@@ -191,6 +197,91 @@ TEST(OutStream, PrintfLongerThanItsLocalBuffer)
             EXPECT_TRUE(sink.holdsPrefixOf(expected)) << offset << " " << length;
             sink.stream().flush();
             EXPECT_EQ(sink.delivered(), expected) << offset << " " << length;
+        }
+    }
+}
+
+using Lines = std::vector<std::pair<InStream::LineStatus, std::string>>;
+
+// What getLine must give for bytes: a CR right before an LF goes, every LF
+// ends a line, and the bytes behind the last LF are a last line.
+Lines splitLines(const std::string& bytes)
+{
+    Lines lines;
+    std::string line;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            continue;
+        if (bytes[i] == '\n') {
+            lines.emplace_back(InStream::Line, line);
+            line.clear();
+        } else {
+            line += bytes[i];
+        }
+    }
+    if (!line.empty())
+        lines.emplace_back(InStream::LastLine, line);
+    lines.emplace_back(InStream::End, "");
+    return lines;
+}
+
+// The lines getLine gives for bytes read through a pipe in blocks of
+// blockSize, up to the end or a read error.
+Lines getLines(const std::string& bytes, size_t blockSize)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    // The inputs are far smaller than a pipe holds.
+    EXPECT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fds[1]);
+    Lines lines;
+    {
+        InStream in(fds[0], blockSize);
+        InStream::LineStatus status;
+        do {
+            const char* data = nullptr;
+            size_t len = 0;
+            status = in.getLine(data, len);
+            lines.emplace_back(status, status == InStream::Line || status == InStream::LastLine
+                                           ? std::string(data, len) : std::string());
+        } while ((status == InStream::Line || status == InStream::LastLine) &&
+                 lines.size() <= bytes.size() + 1);
+    }
+    close(fds[0]);
+    return lines;
+}
+
+TEST(InStream, EveryLineEndAtEveryOffsetOfASmallBlock)
+{
+    // Each ending closes a line of n bytes behind a first line of lead
+    // bytes, so that over all n and lead it falls on the buffer's last
+    // byte, on its last two bytes and exactly at full, in the first block
+    // and in the grown buffer. Those without an LF end the input.
+    const struct {
+        const char* name;
+        std::string ending;
+    } endings[] = {
+        {"LF", "\n"},
+        {"CR LF", "\r\n"},
+        {"CR inside the line", "\rc\n"},
+        {"CR CR LF", "\r\r\n"},
+        {"NUL", std::string("\0\n", 2)},
+        {"CR and the end", "\r"},
+        {"unended last line", ""},
+    };
+    for (size_t blockSize : {2, 3, 4, 8}) {
+        for (const auto& ending : endings) {
+            bool last = ending.ending.find('\n') == std::string::npos;
+            for (size_t lead = 0; lead <= blockSize + 1; ++lead) {
+                for (size_t n = 0; n <= 3 * blockSize + 2; ++n) {
+                    std::string bytes = std::string(lead, 'a') + "\n" + std::string(n, 'b') +
+                                        ending.ending + (last ? "" : "z\n");
+                    ASSERT_EQ(getLines(bytes, blockSize), splitLines(bytes))
+                        << ending.name << " behind " << n << " bytes and a line of " << lead
+                        << ", block " << blockSize;
+                }
+            }
         }
     }
 }

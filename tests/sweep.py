@@ -330,6 +330,10 @@ def quote(text):
 
 
 def data(value):
+    """The bytes of a text: a string of Latin-1 bytes, or a table of a text
+    and how many times it repeats."""
+    if isinstance(value, dict):
+        return data(value["text"]) * value["count"]
     return value.encode("latin-1") if isinstance(value, str) else value
 
 
@@ -352,15 +356,13 @@ ENDLESS_READ = 4 * MEMORY_LIMIT
 HOARDED_LINE = b"k" * (MEMORY_LIMIT * 7 // 16) + b"\n"
 
 BAD_NUMBERS = ["99999999999", "-99999999999", "2147483648", "-2147483649", "+5", "-5",
-               " 5", "5x", "x", "", "0"]
+               " 5", "5x", "x", "", "0", "18446744073709551617"]
 
 
 def sweep_program(s, p):
     prog = p["name"]
     args = p.get("args", [])
     files = {k: data(v) for k, v in p.get("files", {}).items()}
-    for k, expr in p.get("files_gen", {}).items():
-        files[k] = data(eval(expr))
     stdin = data(p.get("stdin", ""))
     # Mode 000 stops only a user who is not root: as root, run as nobody.
     as_user = None
@@ -413,9 +415,9 @@ def sweep_program(s, p):
     if "slow_reader" in p:
         big = p["slow_reader"]
         big_files = dict(files)
-        for k, expr in big.get("files", {}).items():
-            big_files[k] = data(eval(expr))
-        big_stdin = data(eval(big["stdin"])) if "stdin" in big else stdin
+        for k, text in big.get("files", {}).items():
+            big_files[k] = data(text)
+        big_stdin = data(big["stdin"]) if "stdin" in big else stdin
         s.same_as_blocking(prog, "non-blocking stdout, slow reader", args, big_files, big_stdin,
                            "stdout")
 
