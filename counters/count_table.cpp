@@ -17,13 +17,13 @@ uint64_t bigEndian64(const unsigned char* p)
     return v;
 }
 
-[[noreturn]] void partTooLong()
+}  // namespace
+
+void CountTable::partTooLong()
 {
     platform::err().write("Field value longer than 4294967295 bytes\n");
     platform::exitProcess(1);
 }
-
-}  // namespace
 
 CountTable::CountTable(unsigned maxChunkBits)
     : maxChunkBits_(maxChunkBits), placeBits_(maxChunkBits - 3),
@@ -85,8 +85,6 @@ void CountTable::forEachEntry(Visit&& visit) const
 
 uint64_t CountTable::append(std::string_view first, std::string_view second) const
 {
-    if (first.size() > maxPartLength || second.size() > maxPartLength)
-        partTooLong();
     size_t n = (headerSize + first.size() + second.size() + alignment - 1) & ~(alignment - 1);
     if (chunks_.empty() || chunkSize_ - chunks_.back().used < n) {
         // The rest of this chunk stays unused; a new one takes the entry.

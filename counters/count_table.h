@@ -42,6 +42,8 @@ public:
     // The longest part of a key. A longer one ends the run with
     // "Field value longer than 4294967295 bytes", status 1.
     static constexpr size_t maxPartLength = UINT32_MAX;
+    // add() tests both parts with one OR.
+    static_assert(((maxPartLength + 1) & maxPartLength) == 0);
 
 private:
     // How the keys are kept.
@@ -129,6 +131,7 @@ private:
                size_t& slot) const;
     char* findWide(uint64_t hash, std::string_view first, std::string_view second,
                    size_t& slot) const;
+    [[noreturn]] static void partTooLong();
     void apply(uint64_t hash, std::string_view first, std::string_view second) const;
     void enqueue(uint64_t hash, std::string_view first, std::string_view second);
     void applyOldest() const
@@ -288,6 +291,8 @@ inline bool CountTable::holds(const char* e, std::string_view first, std::string
 
 inline void CountTable::add(std::string_view first, std::string_view second)
 {
+    if ((first.size() | second.size()) > maxPartLength)
+        partTooLong();
     ++total_;
     uint64_t hash = count_table_detail::hashKey(first, second);
     // Counts commute: a key applied at once may pass the queued ones.

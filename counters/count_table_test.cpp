@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 namespace {
 
@@ -314,6 +315,27 @@ TEST(CountTable, EmptyTable)
     EXPECT_FALSE(table.contains(""));
     EXPECT_FALSE(table.contains("A", "B"));
     EXPECT_TRUE(rowsOf(table).empty());
+}
+
+TEST(CountTableDeathTest, APartLongerThanItsLengthFieldEndsTheRun)
+{
+    // Pages never written read as zeros and cost no memory.
+    size_t n = counters::CountTable::maxPartLength + 1;
+    void* p = mmap(nullptr, n, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(p, MAP_FAILED);
+    std::string_view part(static_cast<const char*>(p), n);
+    for (bool inFirst : {true, false}) {
+        EXPECT_EXIT(
+            {
+                counters::CountTable table;
+                if (inFirst)
+                    table.add(part, "v");
+                else
+                    table.add("l", part);
+            },
+            testing::ExitedWithCode(1), "^Field value longer than 4294967295 bytes\r\n$");
+    }
+    munmap(p, n);
 }
 
 std::string randomBytes(std::mt19937_64& random, size_t maxLength)
