@@ -117,15 +117,17 @@ void CountTable::buildIndex(size_t capacity) const
     memset(index_.get(), 0, capacity * refSize);
     capacity_ = capacity;
     queuedBelow_ = capacity >= queueFrom ? queuedBelowInLargeTable : 0;
-    uint32_t* narrow = static_cast<uint32_t*>(index_.get());
-    uint64_t* wide = static_cast<uint64_t*>(index_.get());
     forEachEntry([&](uint64_t ref, const char* e) {
-        size_t slot = freeSlot(count_table_detail::hashKey(firstOf(e), secondOf(e)));
-        if (wideRefs_)
-            wide[slot] = ref;
-        else
-            narrow[slot] = static_cast<uint32_t>(ref & narrowRefMask_);
+        storeRef(freeSlot(count_table_detail::hashKey(firstOf(e), secondOf(e))), ref);
     });
+}
+
+void CountTable::storeRef(size_t slot, uint64_t ref) const
+{
+    if (wideRefs_)
+        static_cast<uint64_t*>(index_.get())[slot] = ref;
+    else
+        static_cast<uint32_t*>(index_.get())[slot] = static_cast<uint32_t>(ref & narrowRefMask_);
 }
 
 size_t CountTable::freeSlot(uint64_t hash) const
@@ -162,10 +164,7 @@ void CountTable::insert(size_t slot, uint64_t hash, std::string_view first,
         buildIndex(capacity_);
         return;
     }
-    if (wideRefs_)
-        static_cast<uint64_t*>(index_.get())[slot] = ref;
-    else
-        static_cast<uint32_t*>(index_.get())[slot] = static_cast<uint32_t>(ref & narrowRefMask_);
+    storeRef(slot, ref);
 }
 
 // The key's bytes in an encoding whose byte order is the keys' order: the

@@ -84,7 +84,7 @@ private:
         uint64_t hash;
         uint32_t firstLength;
         uint32_t secondLength;
-        char bytes[queuedBelowInLargeTable - 1];
+        char bytes[40];
     };
     struct FreeBlock {
         void operator()(void* p) const { std::free(p); }
@@ -151,6 +151,7 @@ private:
     uint64_t append(std::string_view first, std::string_view second) const;
     void buildIndex(size_t capacity) const;
     size_t freeSlot(uint64_t hash) const;
+    void storeRef(size_t slot, uint64_t ref) const;
     template <class Visit>
     void forEachEntry(Visit&& visit) const;
     std::vector<SortKey> sortedKeys() const;
