@@ -3,6 +3,8 @@
 //   KOL_FAULT_CLOSE=TARGET   close() of TARGET fails with EIO (the descriptor
 //                            is released all the same, as on Linux)
 //   KOL_FAULT_WRITE0=TARGET  write() to TARGET returns 0 for a non-empty buffer
+//   KOL_FAULT_ALIGNED=1      aligned_alloc() has no memory to give, as when
+//                            the system has no huge pages left
 // TARGET is a descriptor number or the name of a file; a file is recognised
 // by device and inode, however it was opened.
 #include <cerrno>
@@ -37,6 +39,7 @@ F next(F& cached, const char* name)
 }
 
 int (*realClose)(int);
+void* (*realAlignedAlloc)(size_t, size_t);
 ssize_t (*realWrite)(int, const void*, size_t);
 
 }  // namespace
@@ -57,4 +60,14 @@ extern "C" ssize_t write(int fd, const void* data, size_t count)
     if (count > 0 && isTarget(std::getenv("KOL_FAULT_WRITE0"), fd))
         return 0;
     return next(realWrite, "write")(fd, data, count);
+}
+
+extern "C" void* aligned_alloc(size_t alignment, size_t size)
+{
+    const char* fault = std::getenv("KOL_FAULT_ALIGNED");
+    if (fault && *fault == '1') {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return next(realAlignedAlloc, "aligned_alloc")(alignment, size);
 }
