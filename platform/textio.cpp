@@ -542,4 +542,20 @@ bool isOpenOnAny(const char* path, std::initializer_list<int> fds)
     return false;
 }
 
+bool isUnreadInput(int fd, std::initializer_list<int> inputs)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    for (int input : inputs) {
+        struct stat open;
+        if (::fstat(input, &open) != 0 || open.st_dev != st.st_dev || open.st_ino != st.st_ino)
+            continue;
+        off_t at = ::lseek(input, 0, SEEK_CUR);
+        if (at >= 0 && at < open.st_size)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace platform

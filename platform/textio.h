@@ -168,4 +168,8 @@ int openWrite(const char* path);
 // Whether path names an existing regular file that is open on one of fds.
 bool isOpenOnAny(const char* path, std::initializer_list<int> fds);
 
+// Whether fd is a regular file that one of inputs is open on with bytes left
+// to read after its offset.
+bool isUnreadInput(int fd, std::initializer_list<int> inputs);
+
 }  // namespace platform
