@@ -24,7 +24,8 @@ the bytes 0 to 255). Keys of a case:
   written     name = expected content of a file after the run
   raw         expected texts are taken as they are; otherwise every LF in
               them stands for the CR LF the programs write
-  timeout     seconds (default 30)
+  timeout     seconds (default 30); a file that a run writes grows to
+              64 MiB at most
 
 Every content key X also has X_gen: a Python expression giving the text.
 Expected texts may hold {{STAMP}} (a build date and time, "Mmm dd yyyy
@@ -34,6 +35,7 @@ hh:mm:ss"), {{DATE}} (a local date line, "Www Mmm dd hh:mm:ss yyyy") and
 import argparse
 import os
 import re
+import resource
 import subprocess
 import sys
 import tempfile
@@ -44,6 +46,11 @@ PLACEHOLDERS = {
     "{{DATE}}": rb"[A-Z][a-z]{2} [A-Z][a-z]{2} [0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}",
     "{{ANY}}": rb".*?",
 }
+
+
+# Files that the runs write stop growing here, with a signal: a program that
+# feeds on its own output ends instead of filling the disk.
+FILE_LIMIT = 64 << 20
 
 
 def to_bytes(value):
@@ -215,6 +222,9 @@ def main():
     parser.add_argument("case_file")
     parser.add_argument("-k", help="run only cases whose name holds this text")
     options = parser.parse_args()
+    _, hard = resource.getrlimit(resource.RLIMIT_FSIZE)
+    if hard == resource.RLIM_INFINITY or hard > FILE_LIMIT:
+        resource.setrlimit(resource.RLIMIT_FSIZE, (FILE_LIMIT, hard))
     with open(options.case_file, "rb") as f:
         document = tomllib.load(f)
     defaults = {k: v for k, v in document.items() if k != "case"}

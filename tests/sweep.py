@@ -124,11 +124,14 @@ class Sweep:
 
     def run(self, prog, label, args, files, stdin=b"", stdin_path=None, stdout="/dev/null",
             stderr="pipe", dirs=(), modes=None, links=None, shell_prefix="", timeout=20,
-            as_user=None, stop_after=None, faults=None):
+            as_user=None, stop_after=None, faults=None,
+            redirect="", written=None):
         """Runs one case in a fresh directory; returns (status, stdout, stderr).
         Standard output goes to /dev/null unless asked for: a bad number can
         make a program write gigabytes, which only have to end in order.
-        stop_after: see communicate."""
+        stop_after: see communicate. redirect: shell redirections put after
+        all others. written: a dict that gets every file of the directory as
+        the run left it."""
         self.runs += 1
         with tempfile.TemporaryDirectory(prefix="kolsweep.") as work:
             if as_user:
@@ -153,6 +156,8 @@ class Sweep:
                 command += " >&-"
             elif stdout != "pipe":
                 command += " >" + quote(stdout)
+            if redirect:
+                command += " " + redirect
             err_target = subprocess.PIPE
             err_file = None
             if stderr != "pipe":
@@ -171,6 +176,12 @@ class Sweep:
                 self.fail(prog, label, "ended by a signal (status %d): %r" % (status, err[:300]))
             if any(mark in err for mark in SANITIZER_MARKS):
                 self.fail(prog, label, "sanitizer finding:\n" + err.decode("latin-1")[:2000])
+            if written is not None:
+                for name in os.listdir(work):
+                    path = os.path.join(work, name)
+                    if os.path.isfile(path):
+                        with open(path, "rb") as f:
+                            written[name] = f.read()
             return status, out, err
 
     def fault_env(self, faults):
@@ -482,6 +493,84 @@ def sweep_program(s, p):
         long_name = dict(files)
         long_name[name] = data(spec.get("long_line", line.replace("a", "a" * 10000, 1)))
         run("10,000-byte name", files=long_name)
+
+    sweep_output_on_input(s, p, files, stdin)
+
+
+# Standard input as a file of the run's directory.
+STDIN_FILE = "stdin.txt"
+# A program that feeds on its own output stops at this file size (in KiB),
+# with a signal, instead of filling the disk.
+FILE_LIMIT = "ulimit -f 4096; "
+
+
+def sweep_output_on_input(s, p, files, stdin):
+    """Standard output on a streamed input that has bytes left to read, by
+    appending (>>) or in place (1<>), is refused before anything is written.
+    Elsewhere the output is what it is in a file of its own: emptied by the
+    shell (>) it is the output of an empty input; appended to another file
+    or sent to /dev/null it is as ever. streamed names the input files read
+    as a stream; without it, standard input is. rereads_output: the program
+    writes before its first read and reads that back from an emptied input,
+    which is only not refused."""
+    prog = p["name"]
+    args = p.get("args", [])
+    if "streamed" in p:
+        inputs = [(name, files, "") for name in p["streamed"]]
+    else:
+        inputs = [(STDIN_FILE, dict(files, **{STDIN_FILE: stdin}), "<" + STDIN_FILE + " ")]
+
+    def run(label, given, redirect):
+        after = {}
+        result = s.run(prog, label, args, given, stdout="pipe", redirect=redirect, written=after,
+                       shell_prefix=FILE_LIMIT + "exec")
+        return result, after
+
+    def dateless(text):
+        return re.sub(DATE, b"DATE", text)
+
+    def compare(label, got, wanted, output=None, wanted_output="out"):
+        """A run's status, standard error, other files and, when named, the
+        file of its output against another's."""
+        (status, _, err), after = got
+        (want_status, _, want_err), want_after = wanted
+        if status is None or want_status is None:
+            return
+        mine = {k: v for k, v in after.items() if k not in (output, wanted_output)}
+        theirs = {k: v for k, v in want_after.items() if k not in (output, wanted_output)}
+        if (status, dateless(err)) != (want_status, dateless(want_err)):
+            s.fail(prog, label, "status %s, stderr %r; expected status %s, stderr %r"
+                   % (status, err[:300], want_status, want_err[:300]))
+        elif output and dateless(after.get(output, b"")) != dateless(want_after.get(wanted_output, b"")):
+            s.fail(prog, label, "output %r; expected %r"
+                   % (after.get(output, b"")[:300], want_after.get(wanted_output, b"")[:300]))
+        elif mine != theirs:
+            s.fail(prog, label, "files %s differ"
+                   % sorted(k for k in set(mine) | set(theirs) if mine.get(k) != theirs.get(k)))
+
+    for name, given, feed in inputs:
+        for way in (">>", "1<>"):
+            label = "stdout %s %s" % (way, name)
+            result, after = run(label, given, feed + way + name)
+            s.expect_alone(prog, label, result, [1, "Standard output is an input file"])
+            if after != given:
+                s.fail(prog, label, "files changed: %s" % sorted(
+                    k for k in set(after) | set(given) if after.get(k) != given.get(k)))
+        alone = run("stdout to a file", given, feed + ">out")
+        old = b"old\r\n"
+        appended = run("stdout >> another file", dict(given, out=old), feed + ">>out")
+        if not appended[1].get("out", b"").startswith(old):
+            s.fail(prog, "stdout >> another file", "the file lost what it held")
+        appended[1]["out"] = appended[1].get("out", b"")[len(old):]
+        compare("stdout >> another file", appended, alone, "out")
+        compare("stdout >> /dev/null", run("stdout >> /dev/null", given, feed + ">>/dev/null"), alone)
+        emptied = run("stdout > " + name, given, feed + ">" + name)
+        if p.get("rereads_output", False):
+            if emptied[0][2].startswith(b"Standard output is an input file"):
+                s.fail(prog, "stdout > " + name, "refused")
+            continue
+        empty = run("stdout to a file, input empty", dict(given, **{name: b""}), feed + ">out")
+        compare("stdout > " + name, emptied, empty, name)
 
 
 def preload_list(bindir, shim, sanitized):
