@@ -336,6 +336,11 @@ def message_lines(err):
     return [l for l in err.replace(b"\r\n", b"\n").split(b"\n") if not l.startswith((b"*", b" "))]
 
 
+def last_message(err):
+    lines = [l for l in message_lines(err) if l.strip()]
+    return lines[-1] if lines else b""
+
+
 def quote(text):
     return "'" + text.replace("'", "'\\''") + "'"
 
@@ -417,6 +422,15 @@ def sweep_program(s, p):
         for name, expected in p.get("close_fails", {}).items():
             s.expect_alone(prog, "close() of %s fails" % name,
                            fault("close fails", {"KOL_FAULT_CLOSE": name}), expected)
+        # Standard output is closed at the end: a failed close() is its
+        # failed write, with the message that a full device gives.
+        if "stdout_full" in p:
+            label = "close() of stdout fails"
+            result = fault("stdout close fails", {"KOL_FAULT_CLOSE": "1"})
+            s.expect(prog, label, result, p["stdout_full"])
+            full = last_message(run("stdout full", stdout="/dev/full")[2])
+            if result[0] is not None and last_message(result[2]) != full:
+                s.fail(prog, label, "last message %r, expected %r" % (last_message(result[2]), full))
 
     # Non-blocking pipes: input that comes in pieces, a reader that lags.
     if p.get("stdin_data", True) and stdin:
