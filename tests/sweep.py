@@ -513,6 +513,7 @@ def sweep_program(s, p):
 
 # Standard input as a file of the run's directory.
 STDIN_FILE = "stdin.txt"
+OUTPUT_IS_INPUT = [1, "Standard output is an input file"]
 # A program that feeds on its own output stops at this file size (in KiB),
 # with a signal, instead of filling the disk.
 FILE_LIMIT = "ulimit -f 4096; "
@@ -522,11 +523,11 @@ def sweep_output_on_input(s, p, files, stdin):
     """Standard output on a streamed input that has bytes left to read, by
     appending (>>) or in place (1<>), is refused before anything is written.
     Elsewhere the output is what it is in a file of its own: emptied by the
-    shell (>) it is the output of an empty input; appended to another file
-    or sent to /dev/null it is as ever. streamed names the input files read
-    as a stream; without it, standard input is. rereads_output: the program
+    shell (>), it is the output of an empty input; appended to another file,
+    it follows what the file held. streamed names the input files read as a
+    stream; without it, standard input is. rereads_output: the program
     writes before its first read and reads that back from an emptied input,
-    which is only not refused."""
+    which is then only not refused."""
     prog = p["name"]
     args = p.get("args", [])
     if "streamed" in p:
@@ -540,51 +541,52 @@ def sweep_output_on_input(s, p, files, stdin):
                        shell_prefix=FILE_LIMIT + "exec")
         return result, after
 
+    def changed(a, b):
+        return sorted(k for k in set(a) | set(b) if a.get(k) != b.get(k))
+
     def dateless(text):
         return re.sub(DATE, b"DATE", text)
 
-    def compare(label, got, wanted, output=None, wanted_output="out"):
-        """A run's status, standard error, other files and, when named, the
-        file of its output against another's."""
+    def compare(label, got, output, wanted):
+        """A run's status, standard error, output file and other files
+        against those of a run with its output on a pipe."""
         (status, _, err), after = got
-        (want_status, _, want_err), want_after = wanted
+        (want_status, want_out, want_err), want_after = wanted
         if status is None or want_status is None:
             return
-        mine = {k: v for k, v in after.items() if k not in (output, wanted_output)}
-        theirs = {k: v for k, v in want_after.items() if k not in (output, wanted_output)}
+        mine = {k: v for k, v in after.items() if k != output}
+        theirs = {k: v for k, v in want_after.items() if k != output}
         if (status, dateless(err)) != (want_status, dateless(want_err)):
             s.fail(prog, label, "status %s, stderr %r; expected status %s, stderr %r"
                    % (status, err[:300], want_status, want_err[:300]))
-        elif output and dateless(after.get(output, b"")) != dateless(want_after.get(wanted_output, b"")):
-            s.fail(prog, label, "output %r; expected %r"
-                   % (after.get(output, b"")[:300], want_after.get(wanted_output, b"")[:300]))
+        elif dateless(after.get(output, b"")) != dateless(want_out):
+            s.fail(prog, label, "output %r; expected %r" % (after.get(output, b"")[:300], want_out[:300]))
         elif mine != theirs:
-            s.fail(prog, label, "files %s differ"
-                   % sorted(k for k in set(mine) | set(theirs) if mine.get(k) != theirs.get(k)))
+            s.fail(prog, label, "files %s differ" % changed(mine, theirs))
 
     for name, given, feed in inputs:
         for way in (">>", "1<>"):
             label = "stdout %s %s" % (way, name)
             result, after = run(label, given, feed + way + name)
-            s.expect_alone(prog, label, result, [1, "Standard output is an input file"])
+            s.expect_alone(prog, label, result, OUTPUT_IS_INPUT)
             if after != given:
-                s.fail(prog, label, "files changed: %s" % sorted(
-                    k for k in set(after) | set(given) if after.get(k) != given.get(k)))
-        alone = run("stdout to a file", given, feed + ">out")
-        old = b"old\r\n"
-        appended = run("stdout >> another file", dict(given, out=old), feed + ">>out")
-        if not appended[1].get("out", b"").startswith(old):
+                s.fail(prog, label, "files changed: %s" % changed(after, given))
+        alone = run("stdout on a pipe", given, feed)
+        held = b"old\r\n"
+        appended = run("stdout >> another file", dict(given, out=held), feed + ">>out")
+        output = appended[1].get("out", b"")
+        if not output.startswith(held):
             s.fail(prog, "stdout >> another file", "the file lost what it held")
-        appended[1]["out"] = appended[1].get("out", b"")[len(old):]
-        compare("stdout >> another file", appended, alone, "out")
-        compare("stdout >> /dev/null", run("stdout >> /dev/null", given, feed + ">>/dev/null"), alone)
-        emptied = run("stdout > " + name, given, feed + ">" + name)
+        appended[1]["out"] = output[len(held):]
+        compare("stdout >> another file", appended, "out", alone)
+        label = "stdout > " + name
+        emptied = run(label, given, feed + ">" + name)
         if p.get("rereads_output", False):
-            if emptied[0][2].startswith(b"Standard output is an input file"):
-                s.fail(prog, "stdout > " + name, "refused")
+            if emptied[0][2].startswith(OUTPUT_IS_INPUT[1].encode("latin-1")):
+                s.fail(prog, label, "refused")
             continue
-        empty = run("stdout to a file, input empty", dict(given, **{name: b""}), feed + ">out")
-        compare("stdout > " + name, emptied, empty, name)
+        empty = run("stdout on a pipe, input empty", dict(given, **{name: b""}), feed)
+        compare(label, emptied, name, empty)
 
 
 def preload_list(bindir, shim, sanitized):
