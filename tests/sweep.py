@@ -13,6 +13,9 @@ number may fail, but with a message.
 Non-blocking pipes on standard input and output must give what blocking
 ones give. With --shim, the programs also meet system calls that fail (a
 close() or a write() that goes wrong, through the preloaded shim).
+
+A standard output that is one of the inputs, with bytes left to read, is
+refused before anything is written; elsewhere it works as on a pipe.
 """
 import argparse
 import array
@@ -522,9 +525,9 @@ FILE_LIMIT = "ulimit -f 4096; "
 def sweep_output_on_input(s, p, files, stdin):
     """Standard output on a streamed input that has bytes left to read, by
     appending (>>) or in place (1<>), is refused before anything is written.
-    Elsewhere the output is what it is in a file of its own: emptied by the
-    shell (>), it is the output of an empty input; appended to another file,
-    it follows what the file held. streamed names the input files read as a
+    Elsewhere the output is what it is on a pipe: emptied by the shell (>),
+    it is the output of an empty input; appended to another file, it
+    follows what the file held. streamed names the input files read as a
     stream; without it, standard input is. rereads_output: the program
     writes before its first read and reads that back from an emptied input,
     which is then only not refused."""
