@@ -171,6 +171,7 @@ int main(int argc, char** argv)
     int defFd1 = openOrExit(argv[2], OpenFor::Reading, "ColInfoFile1");
     int fd2 = openOrExit(argv[3], OpenFor::Reading, "Infile2");
     int defFd2 = openOrExit(argv[4], OpenFor::Reading, "ColInfoFile2");
+    checkStandardOutputOrExit({fd1, fd2});
     InStream file1(fd1);
     InStream defFile1(defFd1);
     InStream file2(fd2);

@@ -62,6 +62,7 @@ int main(int argc, char** argv)
     platform::out().setFailMessage("vekWriteLineNl: Error\n");
     if (argc < 3)
         usage();
+    checkStandardOutputOrExit({0});
 
     int defFd = openColumnInfo(argv[1]);
     InStream defFile(defFd);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/textio.h"
+#include "recordlib/lineio.h"
 
 using platform::err;
 using platform::exitProcess;
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
         err().printf("bomstrip: Error. file open error.\n");
         exitProcess(2);
     }
+    checkStandardOutputOrExit({fd});
     // Bytes as they are in the file; only the output translates LF.
     InStream file(fd);
 

@@ -29,6 +29,7 @@ int main(int argc, char** argv)
     platform::out().setFailMessage("vekWriteLineNl: Error\n");
     if (argc != 2)
         usage();
+    checkStandardOutputOrExit({0});
     int dropCount = 0;
     if (!platform::scanInt(argv[1], dropCount)) {
         err().printf("droplead: Argument Error %s\n", argv[1]);

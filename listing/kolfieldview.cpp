@@ -9,6 +9,7 @@
 #include "platform/numbers.h"
 #include "platform/textio.h"
 #include "recordlib/fieldinfo.h"
+#include "recordlib/lineio.h"
 #include "recordlib/wholerecord.h"
 
 using platform::err;
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
     if (argc < 2)
         usage();
     platform::out().setFailMessage("kolfieldview: Standard output write error\n");
+    checkStandardOutputOrExit({0});
 
     InStream defFile(openColumnInfo(argv[1]));
     int threshold = argc > 2 ? platform::leadingInt(argv[2]) : 0;

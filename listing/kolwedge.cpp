@@ -5,6 +5,7 @@
 #include "counters/error_exit.h"
 #include "platform/numbers.h"
 #include "platform/textio.h"
+#include "recordlib/lineio.h"
 #include "recordlib/wholerecord.h"
 
 using platform::err;
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
     if (argc < 3)
         usage();
     platform::out().setFailMessage("kolwedge: Standard output write error\n");
+    checkStandardOutputOrExit({0});
     int startColumn = platform::leadingInt(argv[1]);
     if (startColumn < 0)
         errorExit("Error: column start error", argv[1]);

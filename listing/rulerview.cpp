@@ -139,6 +139,7 @@ int main(int argc, char** argv)
     if (argc > 4 || (argc > 1 && (strcmp(argv[1], "-h") == 0 || strcmp(argv[1], "--help") == 0)))
         usage();
     platform::out().setFailMessage("rulerview: Standard output write error\n");
+    checkStandardOutputOrExit({0});
 
     uint32_t startLine = 1;
     uint32_t endLine = 4294967295u;

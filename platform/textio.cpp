@@ -21,6 +21,9 @@ bool anyWriteFailed = false;
 // The exit status of the first output stream that failed.
 int writeFailStatus = 1;
 bool exiting = false;
+OutStream* standardOutput = nullptr;
+// Standard output was closed when we started: /dev/null stands in for it.
+bool standardOutputMissing = false;
 
 // A descriptor that whoever started us set non-blocking: wait until it is
 // ready instead of failing. False when the wait itself fails.
@@ -114,6 +117,8 @@ struct StandardDescriptors {
     {
         for (int fd = 0; fd <= 2; ++fd) {
             if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+                if (fd == 1)
+                    standardOutputMissing = true;
                 int opened = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
                 if (opened >= 0 && opened != fd) {
                     dup2(opened, fd);
@@ -365,6 +370,20 @@ void OutStream::close()
     fd_ = -1;
 }
 
+// The last close, after the last drain: a failure is reported as a failed
+// drain is, and the process goes on to its end.
+void OutStream::closeAtExit()
+{
+    if (fd_ < 0 || failed_)
+        return;
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        noteFailure();
+        err().write(failMessage_.data(), failMessage_.size());
+    }
+}
+
 void OutStream::afterWrite()
 {
     if (unbuffered_)
@@ -482,6 +501,8 @@ int finishOutput(int status)
             if (!s->drain())
                 err().write(s->failMessage_.data(), s->failMessage_.size());
         }
+        if (standardOutput && !standardOutputMissing)
+            standardOutput->closeAtExit();
     }
     if (anyWriteFailed)
         return writeFailStatus;
@@ -508,7 +529,8 @@ OutStream& out()
 #endif
         }
         std::atexit(flushAtExit);
-        return new OutStream(1, "Standard output write error\n");
+        standardOutput = new OutStream(1, "Standard output write error\n");
+        return standardOutput;
     }();
     return *stream;
 }
@@ -537,6 +559,22 @@ bool isOpenOnAny(const char* path, std::initializer_list<int> fds)
     for (int fd : fds) {
         struct stat open;
         if (::fstat(fd, &open) == 0 && open.st_dev == named.st_dev && open.st_ino == named.st_ino)
+            return true;
+    }
+    return false;
+}
+
+bool isUnreadInput(int fd, std::initializer_list<int> inputs)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    for (int input : inputs) {
+        struct stat open;
+        if (::fstat(input, &open) != 0 || open.st_dev != st.st_dev || open.st_ino != st.st_ino)
+            continue;
+        off_t at = ::lseek(input, 0, SEEK_CUR);
+        if (at >= 0 && at < open.st_size)
             return true;
     }
     return false;

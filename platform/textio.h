@@ -5,9 +5,10 @@
 //
 // Flush policy: an output stream is flushed when its buffer is full, before
 // every write to standard error, before every refill of an input buffer, and
-// at exit. A failed write is fatal: the stream's failure message goes to
-// standard error and the process ends with status 1 (or the status chosen
-// with setFailStatus).
+// at exit, where standard output is closed as well: some file systems report
+// a lost write only then. A failed write or close is fatal: the stream's
+// failure message goes to standard error and the process ends with status 1
+// (or the status chosen with setFailStatus).
 #pragma once
 
 #include <cstddef>
@@ -28,9 +29,10 @@ void flushAll();
 // status 1. A failed new comes here too.
 [[noreturn]] void outOfMemory();
 
-// Drains every output stream once, reporting each that fails, and gives the
-// exit status: a failed write replaces any status, a failed write to
-// standard error replaces 0. exitProcess ends with it.
+// Drains every output stream once, reporting each that fails, closes
+// standard output (a failed close is a failed write) and gives the exit
+// status: a failed write replaces any status, a failed write to standard
+// error replaces 0. exitProcess ends with it.
 int finishOutput(int status);
 
 #ifdef KOL_FUZZ
@@ -139,6 +141,7 @@ private:
     friend int finishOutput(int);
     friend void exitProcess(int);
     bool drain();
+    void closeAtExit();
     void fail();
     void noteFailure();
     void append(const char* data, size_t len);
@@ -167,5 +170,9 @@ int openWrite(const char* path);
 
 // Whether path names an existing regular file that is open on one of fds.
 bool isOpenOnAny(const char* path, std::initializer_list<int> fds);
+
+// Whether fd is a regular file that one of inputs is open on with bytes left
+// to read after its offset.
+bool isUnreadInput(int fd, std::initializer_list<int> inputs);
 
 }  // namespace platform

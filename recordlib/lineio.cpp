@@ -60,6 +60,14 @@ int openOutputOrExit(const char* path, const char* what, std::initializer_list<i
     return openOrExit(path, OpenFor::Writing, what);
 }
 
+void checkStandardOutputOrExit(std::initializer_list<int> inputs)
+{
+    if (platform::isUnreadInput(1, inputs)) {
+        platform::err().printf("Standard output is an input file\n");
+        platform::exitProcess(1);
+    }
+}
+
 int vekWriteLineNl(OutStream* fp, char* buf, int len)
 {
     buf[len] = '\0';

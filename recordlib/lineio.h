@@ -24,6 +24,13 @@ int openOrExit(const char* path, OpenFor mode, const char* what);
 // "WHAT open error NAME is an input file", status 1.
 int openOutputOrExit(const char* path, const char* what, std::initializer_list<int> inputs);
 
+// Refuses a standard output that is one of the input descriptors with bytes
+// still to read: appending to it would feed the run its own output, writing
+// over it would spoil what is still to be read. "Standard output is an input
+// file", status 1; to be called before anything is written or opened for
+// writing.
+void checkStandardOutputOrExit(std::initializer_list<int> inputs);
+
 // Writes buf up to len bytes (or its first NUL) and a line end. Stores a NUL
 // at buf[len].
 int vekWriteLineNl(platform::OutStream* fp, char* buf, int len);

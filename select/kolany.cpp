@@ -100,6 +100,7 @@ int main(int argc, char** argv)
     platform::out().setFailMessage("vekWriteLineNl: Error\n");
     if (argc != 2)
         usage();
+    checkStandardOutputOrExit({0});
     InStream controlFile(openOrExit(argv[1], OpenFor::Reading, "Control file"));
     long long needed = 0;
     int n = readConditions(&controlFile, argv[1], line, table, &needed);

@@ -8,6 +8,7 @@
 #include "counters/field_value_counter.h"
 #include "platform/numbers.h"
 #include "platform/textio.h"
+#include "recordlib/lineio.h"
 #include "recordlib/wholerecord.h"
 
 using platform::err;
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
         usage();
     OutStream& out = platform::out();
     out.setFailMessage("Error: Write error of stdout.\n");
+    checkStandardOutputOrExit({0});
 
     int keyFd = platform::openRead(argv[1]);
     if (keyFd < 0) {

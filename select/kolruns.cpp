@@ -94,6 +94,7 @@ int main(int argc, char** argv)
     if (argc < 2)
         usage();
     platform::out().setFailMessage(std::string(programName) + ": Write error on standard output\n");
+    checkStandardOutputOrExit({0});
 #ifdef RUNS_TO_FILE
     int outFd = openOutputOrExit(argv[1], "Output file", {0});
     OutStream runFile(outFd, std::string("Output file write error ") + argv[1] + "\n");

@@ -5,6 +5,7 @@
 
 #include "platform/numbers.h"
 #include "platform/textio.h"
+#include "recordlib/lineio.h"
 #include "recordlib/wholerecord.h"
 
 using platform::err;
@@ -47,6 +48,7 @@ int main(int argc, char**)
     InStream& in = platform::in();
     OutStream& out = platform::out();
     out.setFailMessage("Error: Write error of stdout.\n");
+    checkStandardOutputOrExit({0});
 
     long long records = 0;
     long long duplicates = 0;

@@ -44,6 +44,7 @@ int main(int argc, char** argv)
     platform::out().setFailMessage("vekWriteLineNl: Error\n");
     if (argc != 4)
         usage();
+    checkStandardOutputOrExit({0});
     int startCol = 0;
     // A start below 1 could never be compared inside a record.
     if (!platform::scanInt(argv[1], startCol) || startCol < 1) {

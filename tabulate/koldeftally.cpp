@@ -8,6 +8,7 @@
 #include "platform/numbers.h"
 #include "platform/textio.h"
 #include "recordlib/fieldinfo.h"
+#include "recordlib/lineio.h"
 #include "recordlib/wholerecord.h"
 
 using platform::err;
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
     platform::out().setFailMessage("koldeftally: Standard output write error\n");
     if (argc < 2)
         usage();
+    checkStandardOutputOrExit({0});
 
     InStream defFile(openColumnInfo(argv[1]));
     int threshold = argc > 2 ? platform::leadingInt(argv[2]) : 0;

@@ -9,6 +9,7 @@
 #include "platform/numbers.h"
 #include "platform/textio.h"
 #include "recordlib/fieldinfo.h"
+#include "recordlib/lineio.h"
 #include "recordlib/wholerecord.h"
 
 using platform::err;
@@ -52,6 +53,7 @@ int main(int argc, char** argv)
     platform::out().setFailMessage("kolscoretally: Standard output write error\n");
     if (argc < 4)
         usage();
+    checkStandardOutputOrExit({0});
 
     InStream defFile(openColumnInfo(argv[1]));
     int ansTopColumn = platform::leadingInt(argv[2]);

@@ -8,6 +8,7 @@
 #include "counters/total_format.h"
 #include "platform/numbers.h"
 #include "platform/textio.h"
+#include "recordlib/lineio.h"
 #include "recordlib/wholerecord.h"
 
 using platform::err;
@@ -54,6 +55,7 @@ int main(int argc, char** argv)
     platform::out().setFailMessage("kolsubtally: Standard output write error\n");
     if (argc < 5)
         usage();
+    checkStandardOutputOrExit({0});
 
     // No record has a column before 1, so starts below 1 are refused too.
     int layerColumn = platform::leadingInt(argv[1]);

@@ -9,6 +9,7 @@
 #include "counters/total_format.h"
 #include "platform/numbers.h"
 #include "platform/textio.h"
+#include "recordlib/lineio.h"
 #include "recordlib/wholerecord.h"
 
 using platform::err;
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     platform::out().setFailMessage("koltally: Standard output write error\n");
     if (argc < 3)
         usage();
+    checkStandardOutputOrExit({0});
 
     // No record has a column before 1, so a start below 1 is refused too.
     int startColumn = platform::leadingInt(argv[1]);

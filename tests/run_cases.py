@@ -7,7 +7,11 @@ the bytes 0 to 255). Keys of a case:
 
   name        what the case shows
   prog, args  the program (from --bin) and its arguments
-  shell       instead of prog/args: a bash command line, programs on PATH
+  shell       instead of prog/args: a bash command line, programs on PATH;
+              or a list of command lines, run in turn, each by its own bash
+              and with the case's standard input: standard output then has
+              "status N" and CR LF after each command's output, and the case
+              has no status key
   stdin       standard input; stdin_path names a file or device instead
   via         "both" (default: stdin as a file, then through a pipe),
               "file" or "pipe"
@@ -20,7 +24,8 @@ the bytes 0 to 255). Keys of a case:
   written     name = expected content of a file after the run
   raw         expected texts are taken as they are; otherwise every LF in
               them stands for the CR LF the programs write
-  timeout     seconds (default 30)
+  timeout     seconds (default 30); a file that a run writes grows to
+              64 MiB at most
 
 Every content key X also has X_gen: a Python expression giving the text.
 Expected texts may hold {{STAMP}} (a build date and time, "Mmm dd yyyy
@@ -30,6 +35,7 @@ hh:mm:ss"), {{DATE}} (a local date line, "Www Mmm dd hh:mm:ss yyyy") and
 import argparse
 import os
 import re
+import resource
 import subprocess
 import sys
 import tempfile
@@ -40,6 +46,11 @@ PLACEHOLDERS = {
     "{{DATE}}": rb"[A-Z][a-z]{2} [A-Z][a-z]{2} [0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}",
     "{{ANY}}": rb".*?",
 }
+
+
+# Files that the runs write stop growing here, with a signal: a program that
+# feeds on its own output ends instead of filling the disk.
+FILE_LIMIT = 64 << 20
 
 
 def to_bytes(value):
@@ -100,6 +111,43 @@ class RawFile:
         os.close(self.fd)
 
 
+def run_command(command, case, work, env, via):
+    """Runs one command in the case's directory with the case's standard
+    input and output; returns (status, stdout, stderr), None on a timeout."""
+    stdin_data = content(case, "stdin")
+    stdin_file = None
+    if "stdin_path" in case:
+        # os.open also opens a directory, whose reads then fail.
+        stdin_file = RawFile(os.open(os.path.join(work, case["stdin_path"]), os.O_RDONLY))
+        stdin_data = None
+    elif via == "file":
+        path = os.path.join(work, ".stdin")
+        with open(path, "wb") as f:
+            f.write(stdin_data or b"")
+        stdin_file = open(path, "rb")
+        stdin_data = None
+    stdout_file = None
+    if "stdout_to" in case:
+        stdout_file = open(case["stdout_to"], "wb")
+    try:
+        proc = subprocess.Popen(
+            command, cwd=work, env=env,
+            stdin=stdin_file if stdin_file else subprocess.PIPE,
+            stdout=stdout_file if stdout_file else subprocess.PIPE,
+            stderr=subprocess.PIPE)
+        try:
+            out, err = proc.communicate(stdin_data, timeout=case.get("timeout", 30))
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.communicate()
+            return None
+    finally:
+        for f in (stdin_file, stdout_file):
+            if f:
+                f.close()
+    return proc.returncode, out or b"", err
+
+
 def run_case(case, defaults, bindir, via):
     problems = []
     raw = case.get("raw", False)
@@ -118,46 +166,29 @@ def run_case(case, defaults, bindir, via):
         env["PATH"] = bindir + os.pathsep + env.get("PATH", "")
         env["LC_ALL"] = "C"
         env.update(case.get("env", {}))
-        if "shell" in case:
-            command = ["bash", "-c", case["shell"]]
+        shell = case.get("shell")
+        if isinstance(shell, list):
+            if "status" in case:
+                return ["a list of shell commands has its statuses in stdout, not in status"]
+            out, err = b"", b""
+            for line in shell:
+                result = run_command(["bash", "-c", line], case, work, env, via)
+                if result is None:
+                    return ["timed out: %s" % line]
+                out += result[1] + b"status %d\r\n" % result[0]
+                err += result[2]
+            status = 0
         else:
-            prog = case.get("prog", defaults.get("prog"))
-            command = [os.path.join(bindir, prog)] + [str(a) for a in case.get("args", [])]
-
-        stdin_data = content(case, "stdin")
-        stdin_file = None
-        if "stdin_path" in case:
-            # os.open also opens a directory, whose reads then fail.
-            stdin_file = RawFile(os.open(os.path.join(work, case["stdin_path"]), os.O_RDONLY))
-            stdin_data = None
-        elif via == "file":
-            path = os.path.join(work, ".stdin")
-            with open(path, "wb") as f:
-                f.write(stdin_data or b"")
-            stdin_file = open(path, "rb")
-            stdin_data = None
-        stdout_file = None
-        if "stdout_to" in case:
-            stdout_file = open(case["stdout_to"], "wb")
-        try:
-            proc = subprocess.Popen(
-                command, cwd=work, env=env,
-                stdin=stdin_file if stdin_file else subprocess.PIPE,
-                stdout=stdout_file if stdout_file else subprocess.PIPE,
-                stderr=subprocess.PIPE)
-            try:
-                out, err = proc.communicate(stdin_data, timeout=case.get("timeout", 30))
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.communicate()
+            if shell is not None:
+                command = ["bash", "-c", shell]
+            else:
+                prog = case.get("prog", defaults.get("prog"))
+                command = [os.path.join(bindir, prog)] + [str(a) for a in case.get("args", [])]
+            result = run_command(command, case, work, env, via)
+            if result is None:
                 return ["timed out"]
-        finally:
-            for f in (stdin_file, stdout_file):
-                if f:
-                    f.close()
-        out = out or b""
+            status, out, err = result
 
-        status = proc.returncode
         if status != case.get("status", 0):
             problems.append("status %s, expected %s" % (status, case.get("status", 0)))
         streams = [("stderr", err)]
@@ -191,6 +222,9 @@ def main():
     parser.add_argument("case_file")
     parser.add_argument("-k", help="run only cases whose name holds this text")
     options = parser.parse_args()
+    _, hard = resource.getrlimit(resource.RLIMIT_FSIZE)
+    if hard == resource.RLIM_INFINITY or hard > FILE_LIMIT:
+        resource.setrlimit(resource.RLIMIT_FSIZE, (FILE_LIMIT, hard))
     with open(options.case_file, "rb") as f:
         document = tomllib.load(f)
     defaults = {k: v for k, v in document.items() if k != "case"}

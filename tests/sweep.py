@@ -13,6 +13,9 @@ number may fail, but with a message.
 Non-blocking pipes on standard input and output must give what blocking
 ones give. With --shim, the programs also meet system calls that fail (a
 close() or a write() that goes wrong, through the preloaded shim).
+
+A standard output that is one of the inputs, with bytes left to read, is
+refused before anything is written; elsewhere it works as on a pipe.
 """
 import argparse
 import array
@@ -124,11 +127,14 @@ class Sweep:
 
     def run(self, prog, label, args, files, stdin=b"", stdin_path=None, stdout="/dev/null",
             stderr="pipe", dirs=(), modes=None, links=None, shell_prefix="", timeout=20,
-            as_user=None, stop_after=None, faults=None):
+            as_user=None, stop_after=None, faults=None,
+            redirect="", written=None):
         """Runs one case in a fresh directory; returns (status, stdout, stderr).
         Standard output goes to /dev/null unless asked for: a bad number can
         make a program write gigabytes, which only have to end in order.
-        stop_after: see communicate."""
+        stop_after: see communicate. redirect: shell redirections put after
+        all others. written: a dict that gets every file of the directory as
+        the run left it."""
         self.runs += 1
         with tempfile.TemporaryDirectory(prefix="kolsweep.") as work:
             if as_user:
@@ -153,6 +159,8 @@ class Sweep:
                 command += " >&-"
             elif stdout != "pipe":
                 command += " >" + quote(stdout)
+            if redirect:
+                command += " " + redirect
             err_target = subprocess.PIPE
             err_file = None
             if stderr != "pipe":
@@ -171,6 +179,12 @@ class Sweep:
                 self.fail(prog, label, "ended by a signal (status %d): %r" % (status, err[:300]))
             if any(mark in err for mark in SANITIZER_MARKS):
                 self.fail(prog, label, "sanitizer finding:\n" + err.decode("latin-1")[:2000])
+            if written is not None:
+                for name in os.listdir(work):
+                    path = os.path.join(work, name)
+                    if os.path.isfile(path):
+                        with open(path, "rb") as f:
+                            written[name] = f.read()
             return status, out, err
 
     def fault_env(self, faults):
@@ -325,6 +339,11 @@ def message_lines(err):
     return [l for l in err.replace(b"\r\n", b"\n").split(b"\n") if not l.startswith((b"*", b" "))]
 
 
+def last_message(err):
+    lines = [l for l in message_lines(err) if l.strip()]
+    return lines[-1] if lines else b""
+
+
 def quote(text):
     return "'" + text.replace("'", "'\\''") + "'"
 
@@ -408,6 +427,15 @@ def sweep_program(s, p):
         for name, expected in p.get("close_fails", {}).items():
             s.expect_alone(prog, "close() of %s fails" % name,
                            fault("close fails", {"KOL_FAULT_CLOSE": name}), expected)
+        # Standard output is closed at the end: a failed close() is its
+        # failed write, with the message that a full device gives.
+        if "stdout_full" in p:
+            label = "close() of stdout fails"
+            result = fault("stdout close fails", {"KOL_FAULT_CLOSE": "1"})
+            s.expect(prog, label, result, p["stdout_full"])
+            full = last_message(run("stdout full", stdout="/dev/full")[2])
+            if result[0] is not None and last_message(result[2]) != full:
+                s.fail(prog, label, "last message %r, expected %r" % (last_message(result[2]), full))
 
     # Non-blocking pipes: input that comes in pieces, a reader that lags.
     if p.get("stdin_data", True) and stdin:
@@ -484,6 +512,86 @@ def sweep_program(s, p):
         long_name = dict(files)
         long_name[name] = data(spec.get("long_line", line.replace("a", "a" * 10000, 1)))
         run("10,000-byte name", files=long_name)
+
+    sweep_output_on_input(s, p, files, stdin)
+
+
+# Standard input as a file of the run's directory.
+STDIN_FILE = "stdin.txt"
+OUTPUT_IS_INPUT = [1, "Standard output is an input file"]
+# A program that feeds on its own output stops at this file size (in KiB),
+# with a signal, instead of filling the disk.
+FILE_LIMIT = "ulimit -f 4096; "
+
+
+def sweep_output_on_input(s, p, files, stdin):
+    """Standard output on a streamed input that has bytes left to read, by
+    appending (>>) or in place (1<>), is refused before anything is written.
+    Elsewhere the output is what it is on a pipe: emptied by the shell (>),
+    it is the output of an empty input; appended to another file, it
+    follows what the file held. streamed names the input files read as a
+    stream; without it, standard input is. rereads_output: the program
+    writes before its first read and reads that back from an emptied input,
+    which is then only not refused."""
+    prog = p["name"]
+    args = p.get("args", [])
+    if "streamed" in p:
+        inputs = [(name, files, "") for name in p["streamed"]]
+    else:
+        inputs = [(STDIN_FILE, dict(files, **{STDIN_FILE: stdin}), "<" + STDIN_FILE + " ")]
+
+    def run(label, given, redirect):
+        after = {}
+        result = s.run(prog, label, args, given, stdout="pipe", redirect=redirect, written=after,
+                       shell_prefix=FILE_LIMIT + "exec")
+        return result, after
+
+    def changed(a, b):
+        return sorted(k for k in set(a) | set(b) if a.get(k) != b.get(k))
+
+    def dateless(text):
+        return re.sub(DATE, b"DATE", text)
+
+    def compare(label, got, output, wanted):
+        """A run's status, standard error, output file and other files
+        against those of a run with its output on a pipe."""
+        (status, _, err), after = got
+        (want_status, want_out, want_err), want_after = wanted
+        if status is None or want_status is None:
+            return
+        mine = {k: v for k, v in after.items() if k != output}
+        theirs = {k: v for k, v in want_after.items() if k != output}
+        if (status, dateless(err)) != (want_status, dateless(want_err)):
+            s.fail(prog, label, "status %s, stderr %r; expected status %s, stderr %r"
+                   % (status, err[:300], want_status, want_err[:300]))
+        elif dateless(after.get(output, b"")) != dateless(want_out):
+            s.fail(prog, label, "output %r; expected %r" % (after.get(output, b"")[:300], want_out[:300]))
+        elif mine != theirs:
+            s.fail(prog, label, "files %s differ" % changed(mine, theirs))
+
+    for name, given, feed in inputs:
+        for way in (">>", "1<>"):
+            label = "stdout %s %s" % (way, name)
+            result, after = run(label, given, feed + way + name)
+            s.expect_alone(prog, label, result, OUTPUT_IS_INPUT)
+            if after != given:
+                s.fail(prog, label, "files changed: %s" % changed(after, given))
+        alone = run("stdout on a pipe", given, feed)
+        held = b"old\r\n"
+        appended = run("stdout >> another file", dict(given, out=held), feed + ">>out")
+        output = appended[1].get("out", b"")
+        if not output.startswith(held):
+            s.fail(prog, "stdout >> another file", "the file lost what it held")
+        appended[1]["out"] = output[len(held):]
+        compare("stdout >> another file", appended, "out", alone)
+        label = "stdout > " + name
+        emptied = run(label, given, feed + ">" + name)
+        if p.get("rereads_output", False):
+            if emptied[0][2].startswith(OUTPUT_IS_INPUT[1].encode("latin-1")):
+                s.fail(prog, label, "refused")
+            continue
+        empty = run("stdout on a pipe, input empty", dict(given, **{name: b""}), feed)
+        compare(label, emptied, name, empty)
 
 
 def preload_list(bindir, shim, sanitized):
