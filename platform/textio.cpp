@@ -564,20 +564,33 @@ bool isOpenOnAny(const char* path, std::initializer_list<int> fds)
     return false;
 }
 
-bool isUnreadInput(int fd, std::initializer_list<int> inputs)
+bool separateOutputFromInputs(int fd, std::initializer_list<int> inputs)
 {
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    for (int input : inputs) {
+        return true;
+    auto sameFile = [&](int input) {
         struct stat open;
-        if (::fstat(input, &open) != 0 || open.st_dev != st.st_dev || open.st_ino != st.st_ino)
+        return ::fstat(input, &open) == 0 && open.st_dev == st.st_dev && open.st_ino == st.st_ino;
+    };
+    for (int input : inputs) {
+        if (!sameFile(input))
             continue;
+        struct stat open;
         off_t at = ::lseek(input, 0, SEEK_CUR);
-        if (at >= 0 && at < open.st_size)
-            return true;
+        if (::fstat(input, &open) == 0 && at >= 0 && at < open.st_size)
+            return false;
     }
-    return false;
+    for (int input : inputs) {
+        if (!sameFile(input))
+            continue;
+        int empty = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (empty >= 0) {
+            dup2(empty, input);
+            ::close(empty);
+        }
+    }
+    return true;
 }
 
 }  // namespace platform

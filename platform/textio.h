@@ -171,8 +171,10 @@ int openWrite(const char* path);
 // Whether path names an existing regular file that is open on one of fds.
 bool isOpenOnAny(const char* path, std::initializer_list<int> fds);
 
-// Whether fd is a regular file that one of inputs is open on with bytes left
-// to read after its offset.
-bool isUnreadInput(int fd, std::initializer_list<int> inputs);
+// For output fd, a regular file that some of inputs are open on too: false
+// when one of them has bytes left to read after its offset. Otherwise each
+// such input, already at its end, reads /dev/null from now on, so that the
+// run cannot read back what it writes to fd; true.
+bool separateOutputFromInputs(int fd, std::initializer_list<int> inputs);
 
 }  // namespace platform

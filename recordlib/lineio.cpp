@@ -62,7 +62,7 @@ int openOutputOrExit(const char* path, const char* what, std::initializer_list<i
 
 void checkStandardOutputOrExit(std::initializer_list<int> inputs)
 {
-    if (platform::isUnreadInput(1, inputs)) {
+    if (!platform::separateOutputFromInputs(1, inputs)) {
         platform::err().printf("Standard output is an input file\n");
         platform::exitProcess(1);
     }

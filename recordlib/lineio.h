@@ -27,8 +27,9 @@ int openOutputOrExit(const char* path, const char* what, std::initializer_list<i
 // Refuses a standard output that is one of the input descriptors with bytes
 // still to read: appending to it would feed the run its own output, writing
 // over it would spoil what is still to be read. "Standard output is an input
-// file", status 1; to be called before anything is written or opened for
-// writing.
+// file", status 1. Such an input with nothing left to read (as after
+// "< f > f") is read as empty. To be called before anything is read,
+// written or opened for writing.
 void checkStandardOutputOrExit(std::initializer_list<int> inputs);
 
 // Writes buf up to len bytes (or its first NUL) and a line end. Stores a NUL

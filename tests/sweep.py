@@ -530,9 +530,8 @@ def sweep_output_on_input(s, p, files, stdin):
     Elsewhere the output is what it is on a pipe: emptied by the shell (>),
     it is the output of an empty input; appended to another file, it
     follows what the file held. streamed names the input files read as a
-    stream; without it, standard input is. rereads_output: the program
-    writes before its first read and reads that back from an emptied input,
-    which is then only not refused."""
+    stream; without it, standard input is. A program that writes before
+    its first read must not read that back from the emptied input."""
     prog = p["name"]
     args = p.get("args", [])
     if "streamed" in p:
@@ -586,10 +585,6 @@ def sweep_output_on_input(s, p, files, stdin):
         compare("stdout >> another file", appended, "out", alone)
         label = "stdout > " + name
         emptied = run(label, given, feed + ">" + name)
-        if p.get("rereads_output", False):
-            if emptied[0][2].startswith(OUTPUT_IS_INPUT[1].encode("latin-1")):
-                s.fail(prog, label, "refused")
-            continue
         empty = run("stdout on a pipe, input empty", dict(given, **{name: b""}), feed)
         compare(label, emptied, name, empty)
 
