@@ -436,6 +436,20 @@ def sweep_program(s, p):
             full = last_message(run("stdout full", stdout="/dev/full")[2])
             if result[0] is not None and last_message(result[2]) != full:
                 s.fail(prog, label, "last message %r, expected %r" % (last_message(result[2]), full))
+        # A table of many keys asks for huge pages; when the system has none
+        # to give, plain pages serve and nothing else changes.
+        if "hoard_args" in p:
+            many = b"".join(b"%07d\n" % i for i in range(300000))
+            where = p.get("hoard_file")
+            many_files = dict(files, **({where: many} if where else {}))
+            many_args = [a.replace("{length}", "7") for a in p["hoard_args"]]
+            plain = run("many keys", args=many_args, files=many_files, stdin=many, stdout="pipe")
+            label = "aligned_alloc() has nothing to give"
+            result = run(label, args=many_args, files=many_files, stdin=many, stdout="pipe",
+                         faults={"KOL_FAULT_ALIGNED": "1"})
+            if plain[0] != 0 or result != plain:
+                s.fail(prog, label, "status %s, stderr %r; expected status 0 and the output of "
+                       "a run without the fault" % (result[0], result[2][:300]))
 
     # Non-blocking pipes: input that comes in pieces, a reader that lags.
     if p.get("stdin_data", True) and stdin:
