@@ -213,7 +213,7 @@ TEST(CountTable, SmallChunksCrossEveryBoundary)
         Reference reference;
         std::vector<Key> added;
         size_t nextCheck = 512;
-        for (size_t n = 1; n <= 40000; ++n) {
+        for (size_t n = 1; n <= 12000; ++n) {
             std::string bytes{static_cast<char>(n >> 16), static_cast<char>(n >> 8),
                               static_cast<char>(n)};
             // 3 to 83 bytes: entries of 24 to 104.

@@ -73,12 +73,18 @@ def bytes_read(pid):
     return 0
 
 
-def communicate(command, work, stdin, err_target, timeout, stop_after):
-    """Runs a bash command line; returns (status, stdout, stderr). With
-    stop_after, the command must exec the program, which is stopped once it
-    has read that many bytes: status STOPPED if it was still running then."""
-    proc = subprocess.Popen(["bash", "-c", command], cwd=work, stdin=subprocess.PIPE,
-                            stdout=subprocess.PIPE, stderr=err_target)
+def communicate(command, work, stdin, err_target, timeout, stop_after,
+                stdin_fd=None, stdout_fd=None):
+    """Runs a bash command line, or an argument vector with standard input
+    and output on the given descriptors (pipes where none is given);
+    returns (status, stdout, stderr). With stop_after, the command must exec
+    the program, which is stopped once it has read that many bytes: status
+    STOPPED if it was still running then."""
+    argv = command if isinstance(command, list) else ["bash", "-c", command]
+    proc = subprocess.Popen(argv, cwd=work,
+                            stdin=subprocess.PIPE if stdin_fd is None else stdin_fd,
+                            stdout=subprocess.PIPE if stdout_fd is None else stdout_fd,
+                            stderr=err_target)
 
     def feed():
         try:
@@ -87,7 +93,13 @@ def communicate(command, work, stdin, err_target, timeout, stop_after):
         except BrokenPipeError:
             pass
     out, err = [], []
-    threads = [threading.Thread(target=feed), threading.Thread(target=drain, args=(proc.stdout, out))]
+    threads = []
+    if proc.stdin:
+        threads.append(threading.Thread(target=feed))
+    if proc.stdout:
+        threads.append(threading.Thread(target=drain, args=(proc.stdout, out)))
+    else:
+        out.append(b"")
     if proc.stderr:
         threads.append(threading.Thread(target=drain, args=(proc.stderr, err, ERR_KEPT)))
     for t in threads:
@@ -151,23 +163,37 @@ class Sweep:
                 os.symlink(target, path)
             for name, mode in (modes or {}).items():
                 os.chmod(os.path.join(work, name), mode)
-            command = " ".join([shell_prefix or "exec"] + (as_user or []) + self.fault_env(faults) +
-                               [os.path.join(self.bindir, prog)] + [quote(a) for a in args])
-            if stdin_path:
-                command += " <" + quote(stdin_path)
-            if stdout == "closed":
-                command += " >&-"
-            elif stdout != "pipe":
-                command += " >" + quote(stdout)
-            if redirect:
-                command += " " + redirect
+            words = (as_user or []) + self.fault_env(faults) + \
+                [os.path.join(self.bindir, prog)] + [str(a) for a in args]
+            # Without a limit or a redirection no shell is needed: a run
+            # costs a third less.
+            stdin_fd = stdout_fd = None
+            if not shell_prefix and not redirect and stdout != "closed":
+                command = words
+                if stdin_path:
+                    # A directory opens too; its reads fail.
+                    stdin_fd = os.open(os.path.join(work, stdin_path), os.O_RDONLY)
+                if stdout != "pipe":
+                    stdout_fd = os.open(os.path.join(work, stdout),
+                                        os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o666)
+            else:
+                command = " ".join([shell_prefix or "exec"] + [quote(w) for w in words])
+                if stdin_path:
+                    command += " <" + quote(stdin_path)
+                if stdout == "closed":
+                    command += " >&-"
+                elif stdout != "pipe":
+                    command += " >" + quote(stdout)
+                if redirect:
+                    command += " " + redirect
             err_target = subprocess.PIPE
             err_file = None
             if stderr != "pipe":
                 err_file = open(stderr, "wb")
                 err_target = err_file
             try:
-                status, out, err = communicate(command, work, stdin, err_target, timeout, stop_after)
+                status, out, err = communicate(command, work, stdin, err_target, timeout, stop_after,
+                                               stdin_fd, stdout_fd)
             except subprocess.TimeoutExpired:
                 self.fail(prog, label, "did not finish in %d s" % timeout if stop_after is None
                           else "had not read %d bytes after %d s" % (stop_after, timeout))
@@ -175,6 +201,9 @@ class Sweep:
             finally:
                 if err_file:
                     err_file.close()
+                for fd in (stdin_fd, stdout_fd):
+                    if fd is not None:
+                        os.close(fd)
             if status != STOPPED and (status < 0 or status >= 128 and status != 255):
                 self.fail(prog, label, "ended by a signal (status %d): %r" % (status, err[:300]))
             if any(mark in err for mark in SANITIZER_MARKS):
@@ -192,8 +221,7 @@ class Sweep:
         program alone, not into the shell that starts it."""
         if not faults:
             return []
-        return ["env", quote("LD_PRELOAD=" + self.preload)] + \
-            [quote("%s=%s" % item) for item in faults.items()]
+        return ["env", "LD_PRELOAD=" + self.preload] + ["%s=%s" % item for item in faults.items()]
 
     def run_nonblocking(self, prog, label, args, files, stdin, side):
         """Runs a program with a non-blocking pipe on one side: "stdin" is fed
@@ -295,7 +323,8 @@ class Sweep:
 
         def dateless(r):
             return r[0], re.sub(DATE, b"DATE", r[1]), re.sub(DATE, b"DATE", r[2])
-        if dateless(result) != dateless(blocking):
+        # Most runs are equal as they are; the pattern is slow over megabytes.
+        if result != blocking and dateless(result) != dateless(blocking):
             self.fail(prog, label, "status %s, %d bytes out, stderr %r; a blocking run gives "
                       "status %s, %d bytes out, stderr %r"
                       % (result[0], len(result[1]), result[2][:300], blocking[0],
@@ -372,7 +401,7 @@ MEMORY_LIMIT = 64 << 20
 ENDLESS_READ = 4 * MEMORY_LIMIT
 # A record that the counting programs would keep: its line buffer (a power
 # of two) fits that limit, a second copy of it does not.
-HOARDED_LINE = b"k" * (MEMORY_LIMIT * 7 // 16) + b"\n"
+HOARDED_LENGTH = MEMORY_LIMIT * 7 // 16
 
 BAD_NUMBERS = ["99999999999", "-99999999999", "2147483648", "-2147483649", "+5", "-5",
                " 5", "5x", "x", "", "0", "18446744073709551617"]
@@ -396,7 +425,8 @@ def sweep_program(s, p):
 
     # Output that cannot be written.
     if "stdout_full" in p:
-        s.expect(prog, "stdout on /dev/full", run("stdout full", stdout="/dev/full"), p["stdout_full"])
+        on_full = run("stdout full", stdout="/dev/full")
+        s.expect(prog, "stdout on /dev/full", on_full, p["stdout_full"])
         result = run("stdout closed", stdout="closed")
         if result[0] == 0:
             s.fail(prog, "stdout closed", "status 0 after lost output")
@@ -433,13 +463,14 @@ def sweep_program(s, p):
             label = "close() of stdout fails"
             result = fault("stdout close fails", {"KOL_FAULT_CLOSE": "1"})
             s.expect(prog, label, result, p["stdout_full"])
-            full = last_message(run("stdout full", stdout="/dev/full")[2])
+            full = last_message(on_full[2])
             if result[0] is not None and last_message(result[2]) != full:
                 s.fail(prog, label, "last message %r, expected %r" % (last_message(result[2]), full))
         # A table of many keys asks for huge pages; when the system has none
         # to give, plain pages serve and nothing else changes.
-        if "hoard_args" in p:
-            many = b"".join(b"%07d\n" % i for i in range(300000))
+        if p.get("huge_table", False):
+            # 140,000 keys: an index of 2 MiB, and chunks as large.
+            many = b"".join(b"%07d\n" % i for i in range(140000))
             where = p.get("hoard_file")
             many_files = dict(files, **({where: many} if where else {}))
             many_args = [a.replace("{length}", "7") for a in p["hoard_args"]]
@@ -478,12 +509,13 @@ def sweep_program(s, p):
     # its length); hoard_file names the file that gets the record instead of
     # standard input.
     if "hoard_args" in p and s.memory_limit:
+        hoarded = b"k" * HOARDED_LENGTH + b"\n"
         where = p.get("hoard_file")
-        hoard_files = dict(files, **({where: HOARDED_LINE} if where else {}))
-        hoard_args = [a.replace("{length}", str(len(HOARDED_LINE) - 1)) for a in p["hoard_args"]]
+        hoard_files = dict(files, **({where: hoarded} if where else {}))
+        hoard_args = [a.replace("{length}", str(HOARDED_LENGTH)) for a in p["hoard_args"]]
         s.expect(prog, "memory runs out",
                  run("memory runs out", args=hoard_args, files=hoard_files,
-                     stdin=stdin if where else HOARDED_LINE, shell_prefix=s.memory_limit + "exec"),
+                     stdin=stdin if where else hoarded, shell_prefix=s.memory_limit + "exec"),
                  [1, "out of memory"])
 
     # Directories, missing and unreadable files.
