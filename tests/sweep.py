@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs every program against hostile conditions: failing and closed output,
 failing standard error, endless input, directories, missing and unreadable
-files, awkward bytes, bad numbers and oversized definition files.
+files, awkward bytes, bad numbers in arguments and definitions, and
+oversized definition files.
 
 tests/sweep.toml holds one [[program]] table per executable: a run that
 works (args, files, stdin) and what each hostile condition must give. A
@@ -542,6 +543,17 @@ def sweep_program(s, p):
             changed[index] = bad
             label = "argument %d = %r" % (index + 1, bad)
             s.orderly(prog, label, run(label, args=changed))
+
+    # Bad numbers in every number of a definition or control line: the same.
+    for name, spec in p.get("definitions", {}).items():
+        words = data(spec["line"]).split()
+        for index, word in enumerate(words):
+            if not word.isdigit():
+                continue
+            for bad in BAD_NUMBERS:
+                line = b" ".join(words[:index] + [bad.encode("latin-1")] + words[index + 1:])
+                label = "%s field %d = %r" % (name, index + 1, bad)
+                s.orderly(prog, label, run(label, files=dict(files, **{name: line + b"\n"})))
 
     # Oversized definition or control files.
     for name, spec in p.get("definitions", {}).items():
