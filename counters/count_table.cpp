@@ -77,15 +77,14 @@ void CountTable::forEachEntry(Visit&& visit) const
         for (size_t offset = 0; offset < chunks_[k].used;) {
             const char* e = bytes + offset;
             visit((uint64_t{k} << placeBits_ | offset / alignment) + 1, e);
-            offset += (headerSize + firstLength(e) + secondLength(e) + alignment - 1) &
-                      ~(alignment - 1);
+            offset += entrySize(firstLength(e) + secondLength(e));
         }
     }
 }
 
 uint64_t CountTable::append(std::string_view first, std::string_view second) const
 {
-    size_t n = (headerSize + first.size() + second.size() + alignment - 1) & ~(alignment - 1);
+    size_t n = entrySize(first.size() + second.size());
     if (chunks_.empty() || chunkSize_ - chunks_.back().used < n) {
         // The rest of this chunk stays unused; a new one takes the entry.
         size_t k = chunks_.size();

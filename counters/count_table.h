@@ -121,6 +121,10 @@ private:
     static std::string_view firstOf(const char* e);
     static std::string_view secondOf(const char* e);
     static bool holds(const char* e, std::string_view first, std::string_view second);
+    static size_t entrySize(size_t keyBytes)
+    {
+        return (headerSize + keyBytes + alignment - 1) & ~(alignment - 1);
+    }
     char* entry(uint64_t ref) const
     {
         uint64_t r = ref - 1;
