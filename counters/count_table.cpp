@@ -26,9 +26,7 @@ void CountTable::partTooLong()
 }
 
 CountTable::CountTable(unsigned maxChunkBits)
-    : maxChunkBits_(maxChunkBits), placeBits_(maxChunkBits - 3),
-      placeMask_((uint64_t{1} << (maxChunkBits - 3)) - 1),
-      narrowRefMask_((uint64_t{narrowChunks} << (maxChunkBits - 3)) - 1)
+    : placeBits_(maxChunkBits - 3), placeMask_((uint64_t{1} << (maxChunkBits - 3)) - 1)
 {
 }
 
@@ -50,17 +48,11 @@ void CountTable::enqueue(uint64_t hash, std::string_view first, std::string_view
         memcpy(q.bytes + first.size(), second.data(), second.size());
     ++queued_;
     size_t mask = capacity_ - 1;
-    const uint32_t* narrow = static_cast<const uint32_t*>(index_.get());
-    const uint64_t* wide = static_cast<const uint64_t*>(index_.get());
-    if (wideRefs_)
-        __builtin_prefetch(&wide[hash & mask]);
-    else
-        __builtin_prefetch(&narrow[hash & mask]);
+    __builtin_prefetch(static_cast<const char*>(index_.get()) + (hash & mask) * refSize());
     // The slot of a key queued earlier has come: fetch its entry.
     if (queued_ > entryLead) {
         const Queued& earlier = queue_[(queueHead_ + queued_ - 1 - entryLead) % queueSize];
-        size_t slot = earlier.hash & mask;
-        uint64_t ref = wideRefs_ ? wide[slot] : narrow[slot];
+        uint64_t ref = refAt(earlier.hash & mask);
         if (ref != 0)
             __builtin_prefetch(entry(ref));
     }
@@ -88,7 +80,8 @@ uint64_t CountTable::append(std::string_view first, std::string_view second) con
     if (chunks_.empty() || chunkSize_ - chunks_.back().used < n) {
         // The rest of this chunk stays unused; a new one takes the entry.
         size_t k = chunks_.size();
-        chunkSize_ = std::max(size_t{1} << std::min<size_t>(firstChunkBits + k, maxChunkBits_), n);
+        size_t bits = std::min<size_t>(firstChunkBits + k, placeBits_ + 3);
+        chunkSize_ = std::max(size_t{1} << bits, n);
         chunks_.emplace_back();
         chunks_.back().bytes.reset(static_cast<char*>(platform::allocateLarge(chunkSize_)));
     }
@@ -111,9 +104,8 @@ void CountTable::buildIndex(size_t capacity) const
 {
     // The old index goes first: the entries say where each key belongs.
     index_.reset();
-    size_t refSize = wideRefs_ ? sizeof(uint64_t) : sizeof(uint32_t);
-    index_.reset(platform::allocateLarge(capacity * refSize));
-    memset(index_.get(), 0, capacity * refSize);
+    index_.reset(platform::allocateLarge(capacity * refSize()));
+    memset(index_.get(), 0, capacity * refSize());
     capacity_ = capacity;
     queuedBelow_ = capacity >= queueFrom ? queuedBelowInLargeTable : 0;
     forEachEntry([&](uint64_t ref, const char* e) {
@@ -121,27 +113,31 @@ void CountTable::buildIndex(size_t capacity) const
     });
 }
 
+uint64_t CountTable::refAt(size_t slot) const
+{
+    if (wideRefs_)
+        return static_cast<const uint64_t*>(index_.get())[slot];
+    return static_cast<const uint32_t*>(index_.get())[slot];
+}
+
 void CountTable::storeRef(size_t slot, uint64_t ref) const
 {
+    // A narrow ref is a chunk number below narrowChunks and a place: 32 bits
+    // with the largest chunks, fewer with smaller ones, so that tests meet
+    // its limit.
+    uint64_t narrowMask = (uint64_t{narrowChunks} << placeBits_) - 1;
     if (wideRefs_)
         static_cast<uint64_t*>(index_.get())[slot] = ref;
     else
-        static_cast<uint32_t*>(index_.get())[slot] = static_cast<uint32_t>(ref & narrowRefMask_);
+        static_cast<uint32_t*>(index_.get())[slot] = static_cast<uint32_t>(ref & narrowMask);
 }
 
 size_t CountTable::freeSlot(uint64_t hash) const
 {
     size_t mask = capacity_ - 1;
     size_t slot = static_cast<size_t>(hash) & mask;
-    if (wideRefs_) {
-        const uint64_t* wide = static_cast<const uint64_t*>(index_.get());
-        while (wide[slot] != 0)
-            slot = (slot + 1) & mask;
-    } else {
-        const uint32_t* narrow = static_cast<const uint32_t*>(index_.get());
-        while (narrow[slot] != 0)
-            slot = (slot + 1) & mask;
-    }
+    while (refAt(slot) != 0)
+        slot = (slot + 1) & mask;
     return slot;
 }
 

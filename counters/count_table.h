@@ -155,17 +155,15 @@ private:
     uint64_t append(std::string_view first, std::string_view second) const;
     void buildIndex(size_t capacity) const;
     size_t freeSlot(uint64_t hash) const;
+    size_t refSize() const { return wideRefs_ ? sizeof(uint64_t) : sizeof(uint32_t); }
+    uint64_t refAt(size_t slot) const;
     void storeRef(size_t slot, uint64_t ref) const;
     template <class Visit>
     void forEachEntry(Visit&& visit) const;
     std::vector<SortKey> sortedKeys() const;
 
-    const unsigned maxChunkBits_;
-    const unsigned placeBits_;
+    const unsigned placeBits_;  // the largest chunk's size is 2^(placeBits_ + 3)
     const uint64_t placeMask_;
-    // A narrow ref is a chunk number below narrowChunks and a place: 32 bits
-    // by default, fewer with smaller chunks, so that tests meet its limit.
-    const uint64_t narrowRefMask_;
     long long total_ = 0;
     // The keeping: the index, the arena and the queue.
     mutable std::unique_ptr<void, FreeBlock> index_;
