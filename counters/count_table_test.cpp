@@ -164,6 +164,23 @@ TEST(CountTable, KeysOfOtherLengthsAreDifferent)
     }
 }
 
+// n in its three low bytes, so that keys made from it differ.
+std::string numberBytes(size_t n)
+{
+    return {static_cast<char>(n >> 16), static_cast<char>(n >> 8), static_cast<char>(n)};
+}
+
+// Adds the key and, every third time, one added earlier again, so that
+// counts differ.
+void addWithEarlier(counters::CountTable& table, Reference& reference, std::vector<Key>& added,
+                    const Key& key)
+{
+    addBoth(table, reference, key);
+    added.push_back(key);
+    if (added.size() % 3 == 0)
+        addBoth(table, reference, added[added.size() / 2]);
+}
+
 TEST(CountTable, KeepsEveryKeyAcrossGrowth)
 {
     // Short keys, keys of exactly 16 bytes and long ones, in one table each.
@@ -174,20 +191,14 @@ TEST(CountTable, KeepsEveryKeyAcrossGrowth)
         size_t nextCheck = 1;
         for (size_t n = 1; n <= 20000; ++n) {
             // n in three bytes, with filler after it or, for long keys, before.
-            std::string bytes{static_cast<char>(n >> 16), static_cast<char>(n >> 8),
-                              static_cast<char>(n)};
+            std::string bytes = numberBytes(n);
             std::string filler(width - 3, static_cast<char>(0xa5));
             bytes = width == 40 ? filler + bytes : bytes + filler;
             // Some a byte longer than a key that waits in the queue.
             if (width == 40 && n % 5 == 0)
                 bytes.push_back('\x80');
             size_t split = n % (width + 1);
-            Key key{bytes.substr(0, split), bytes.substr(split)};
-            addBoth(table, reference, key);
-            added.push_back(key);
-            // Some keys again, so that counts differ.
-            if (n % 3 == 0)
-                addBoth(table, reference, added[n / 2]);
+            addWithEarlier(table, reference, added, {bytes.substr(0, split), bytes.substr(split)});
             // Before, at and after each doubling, and at every size early on.
             if (n <= 300 || n + 1 == nextCheck || n == nextCheck || n == nextCheck + 1) {
                 expectSameAs(table, reference);
@@ -214,16 +225,10 @@ TEST(CountTable, SmallChunksCrossEveryBoundary)
         std::vector<Key> added;
         size_t nextCheck = 512;
         for (size_t n = 1; n <= 12000; ++n) {
-            std::string bytes{static_cast<char>(n >> 16), static_cast<char>(n >> 8),
-                              static_cast<char>(n)};
             // 3 to 83 bytes: entries of 24 to 104.
-            bytes += patternBytes((n * 7) % 81, static_cast<unsigned>(n));
+            std::string bytes = numberBytes(n) + patternBytes((n * 7) % 81, static_cast<unsigned>(n));
             size_t split = n % (bytes.size() + 1);
-            Key key{bytes.substr(0, split), bytes.substr(split)};
-            addBoth(table, reference, key);
-            added.push_back(key);
-            if (n % 3 == 0)
-                addBoth(table, reference, added[n / 2]);
+            addWithEarlier(table, reference, added, {bytes.substr(0, split), bytes.substr(split)});
             if (n <= 400 || n == nextCheck) {
                 expectSameAs(table, reference);
                 if (HasFailure())
