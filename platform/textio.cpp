@@ -109,6 +109,23 @@ void flushAtExit()
     }
 }
 
+// Puts /dev/null, opened with flags, on descriptor fd.
+void openNullOn(int fd, int flags)
+{
+    int opened = ::open("/dev/null", flags);
+    if (opened >= 0 && opened != fd) {
+        dup2(opened, fd);
+        ::close(opened);
+    }
+}
+
+// Whether descriptor fd is open on the file that file describes; open gets
+// the descriptor's status.
+bool isOpenOn(const struct stat& file, int fd, struct stat& open)
+{
+    return ::fstat(fd, &open) == 0 && open.st_dev == file.st_dev && open.st_ino == file.st_ino;
+}
+
 // A standard descriptor closed by the caller is taken by /dev/null opened
 // the wrong way round, so that its use fails instead of some later open
 // file taking its place.
@@ -119,11 +136,7 @@ struct StandardDescriptors {
             if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
                 if (fd == 1)
                     standardOutputMissing = true;
-                int opened = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
-                if (opened >= 0 && opened != fd) {
-                    dup2(opened, fd);
-                    ::close(opened);
-                }
+                openNullOn(fd, fd == 0 ? O_WRONLY : O_RDONLY);
             }
         }
     }
@@ -558,7 +571,7 @@ bool isOpenOnAny(const char* path, std::initializer_list<int> fds)
         return false;
     for (int fd : fds) {
         struct stat open;
-        if (::fstat(fd, &open) == 0 && open.st_dev == named.st_dev && open.st_ino == named.st_ino)
+        if (isOpenOn(named, fd, open))
             return true;
     }
     return false;
@@ -566,29 +579,20 @@ bool isOpenOnAny(const char* path, std::initializer_list<int> fds)
 
 bool separateOutputFromInputs(int fd, std::initializer_list<int> inputs)
 {
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    struct stat output;
+    if (::fstat(fd, &output) != 0 || !S_ISREG(output.st_mode))
         return true;
-    auto sameFile = [&](int input) {
-        struct stat open;
-        return ::fstat(input, &open) == 0 && open.st_dev == st.st_dev && open.st_ino == st.st_ino;
-    };
+    struct stat open;
     for (int input : inputs) {
-        if (!sameFile(input))
+        if (!isOpenOn(output, input, open))
             continue;
-        struct stat open;
         off_t at = ::lseek(input, 0, SEEK_CUR);
-        if (::fstat(input, &open) == 0 && at >= 0 && at < open.st_size)
+        if (at >= 0 && at < open.st_size)
             return false;
     }
     for (int input : inputs) {
-        if (!sameFile(input))
-            continue;
-        int empty = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (empty >= 0) {
-            dup2(empty, input);
-            ::close(empty);
-        }
+        if (isOpenOn(output, input, open))
+            openNullOn(input, O_RDONLY | O_CLOEXEC);
     }
     return true;
 }

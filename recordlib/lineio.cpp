@@ -63,7 +63,7 @@ int openOutputOrExit(const char* path, const char* what, std::initializer_list<i
 void checkStandardOutputOrExit(std::initializer_list<int> inputs)
 {
     if (!platform::separateOutputFromInputs(1, inputs)) {
-        platform::err().printf("Standard output is an input file\n");
+        platform::err().write("Standard output is an input file\n");
         platform::exitProcess(1);
     }
 }
