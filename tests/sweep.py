@@ -322,10 +322,10 @@ class Sweep:
             return
         blocking = self.run(prog, label, args, files, stdin=stdin, stdout="pipe")
 
-        def dateless(r):
-            return r[0], re.sub(DATE, b"DATE", r[1]), re.sub(DATE, b"DATE", r[2])
+        def without_dates(r):
+            return r[0], dateless(r[1]), dateless(r[2])
         # Most runs are equal as they are; the pattern is slow over megabytes.
-        if result != blocking and dateless(result) != dateless(blocking):
+        if result != blocking and without_dates(result) != without_dates(blocking):
             self.fail(prog, label, "status %s, %d bytes out, stderr %r; a blocking run gives "
                       "status %s, %d bytes out, stderr %r"
                       % (result[0], len(result[1]), result[2][:300], blocking[0],
@@ -388,6 +388,12 @@ def data(value):
 
 # A date and time as the listing programs print them.
 DATE = rb"[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}"
+
+
+def dateless(text):
+    """The text with every date in it written as DATE."""
+    return re.sub(DATE, b"DATE", text)
+
 
 HOSTILE_DATA = {
     "1 MB line": b"x" * 1000000 + b"\n",
@@ -605,9 +611,6 @@ def sweep_output_on_input(s, p, files, stdin):
 
     def changed(a, b):
         return sorted(k for k in set(a) | set(b) if a.get(k) != b.get(k))
-
-    def dateless(text):
-        return re.sub(DATE, b"DATE", text)
 
     def compare(label, got, output, wanted):
         """A run's status, standard error, output file and other files
