@@ -181,12 +181,12 @@ int main(int argc, char** argv)
     input1.stream = &file1;
     input2.stream = &file2;
 
-    listFile.printf("*Infile1        %s\n", argv[1]);
-    listFile.printf("*ColInfoFile1   %s\n", argv[2]);
-    listFile.printf("*Infile2        %s\n", argv[3]);
-    listFile.printf("*ColInfoFile2   %s\n", argv[4]);
+    listFile.printf("*Infile1        %s\n", nameOnOneLine(argv[1]).c_str());
+    listFile.printf("*ColInfoFile1   %s\n", nameOnOneLine(argv[2]).c_str());
+    listFile.printf("*Infile2        %s\n", nameOnOneLine(argv[3]).c_str());
+    listFile.printf("*ColInfoFile2   %s\n", nameOnOneLine(argv[4]).c_str());
     listFile.printf("*Outfile        %s\n", "stdout");
-    listFile.printf("*OutColInfoFile %s\n", argv[5]);
+    listFile.printf("*OutColInfoFile %s\n", nameOnOneLine(argv[5]).c_str());
 
     int requiredLength1 = 0;
     int n1 = vekSetFldInfoB(&defFile1, &listFile, maxDefinitions, 1, &requiredLength1, start1,

@@ -69,8 +69,8 @@ int main(int argc, char** argv)
     int listFd = openOutputOrExit(argv[2], "OutputColumnInfo File", {defFd, 0});
     OutStream listFile(listFd, std::string("OutputColumnInfo File write error ") + argv[2] + "\n");
 
-    listFile.printf("*InputColumnInfo  %s\n", argv[1]);
-    listFile.printf("*OutputColumnInfo %s\n", argv[2]);
+    listFile.printf("*InputColumnInfo  %s\n", nameOnOneLine(argv[1]).c_str());
+    listFile.printf("*OutputColumnInfo %s\n", nameOnOneLine(argv[2]).c_str());
     int requiredLength = 0;
     int n = vekSetFldInfoB(&defFile, &listFile, maxDefinitions, 1, &requiredLength, start,
                            length, outPos);

@@ -158,3 +158,13 @@ int openColumnInfo(const char* path)
 {
     return openOrExit(path, OpenFor::Reading, "InputColumnInfo File");
 }
+
+std::string nameOnOneLine(const char* name)
+{
+    std::string line(name);
+    for (char& c : line) {
+        if (c == '\r' || c == '\n')
+            c = '?';
+    }
+    return line;
+}

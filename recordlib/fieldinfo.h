@@ -4,6 +4,8 @@
 // start and length before the name. Every error ends the process.
 #pragma once
 
+#include <string>
+
 #include "recordlib/lineio.h"
 
 constexpr int maxDefinitions = 4096;
@@ -12,6 +14,10 @@ constexpr int maxDefinitions = 4096;
 // writes "InputColumnInfo File open error NAME errno=N" and ends the run
 // with status 1.
 int openColumnInfo(const char* path);
+
+// A file name as written into a "*" comment line of a definition file: each
+// CR or LF becomes '?', so the name cannot end its line and start a field.
+std::string nameOnOneLine(const char* name);
 
 int vekSetFldInfoB(platform::InStream* defFile, platform::OutStream* listFile, int maxFields,
                    int firstOutPos, int* requiredLength, int* start, int* length, int* outPos);
