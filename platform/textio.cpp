@@ -22,7 +22,8 @@ bool anyWriteFailed = false;
 int writeFailStatus = 1;
 bool exiting = false;
 OutStream* standardOutput = nullptr;
-// Standard output was closed when we started: /dev/null stands in for it.
+// Standard output was closed when we started: a pipe's read end stands in
+// for it.
 bool standardOutputMissing = false;
 
 // A descriptor that whoever started us set non-blocking: wait until it is
@@ -109,14 +110,27 @@ void flushAtExit()
     }
 }
 
-// Puts /dev/null, opened with flags, on descriptor fd.
-void openNullOn(int fd, int flags)
+// Both ends of a new pipe on descriptors above the standard ones, so that
+// neither takes the place of one that is closed; false when there are none
+// to be had.
+bool pipeAboveStandard(int ends[2])
 {
-    int opened = ::open("/dev/null", flags);
-    if (opened >= 0 && opened != fd) {
-        dup2(opened, fd);
-        ::close(opened);
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    for (int i = 0; i < 2; ++i) {
+        if (ends[i] > 2)
+            continue;
+        int moved = ::fcntl(ends[i], F_DUPFD_CLOEXEC, 3);
+        ::close(ends[i]);
+        ends[i] = moved;
     }
+    if (ends[0] >= 0 && ends[1] >= 0)
+        return true;
+    for (int i = 0; i < 2; ++i) {
+        if (ends[i] >= 0)
+            ::close(ends[i]);
+    }
+    return false;
 }
 
 // Whether descriptor fd is open on the file that file describes; open gets
@@ -126,19 +140,29 @@ bool isOpenOn(const struct stat& file, int fd, struct stat& open)
     return ::fstat(fd, &open) == 0 && open.st_dev == file.st_dev && open.st_ino == file.st_ino;
 }
 
-// A standard descriptor closed by the caller is taken by /dev/null opened
-// the wrong way round, so that its use fails instead of some later open
-// file taking its place.
+// A standard descriptor closed by the caller gets the wrong end of a pipe,
+// so that its use fails instead of some file opened later taking its
+// number. A pipe needs no file system: this holds where /dev/null is
+// missing too.
 struct StandardDescriptors {
     StandardDescriptors()
     {
+        bool closed[3];
+        bool anyClosed = false;
         for (int fd = 0; fd <= 2; ++fd) {
-            if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-                if (fd == 1)
-                    standardOutputMissing = true;
-                openNullOn(fd, fd == 0 ? O_WRONLY : O_RDONLY);
-            }
+            closed[fd] = fcntl(fd, F_GETFD) < 0 && errno == EBADF;
+            anyClosed = anyClosed || closed[fd];
         }
+        standardOutputMissing = closed[1];
+        int ends[2];
+        if (!anyClosed || !pipeAboveStandard(ends))
+            return;
+        for (int fd = 0; fd <= 2; ++fd) {
+            if (closed[fd])
+                dup2(fd == 0 ? ends[1] : ends[0], fd);
+        }
+        ::close(ends[0]);
+        ::close(ends[1]);
     }
 } standardDescriptors;
 
@@ -567,7 +591,7 @@ int openWrite(const char* path)
 bool isOpenOnAny(const char* path, std::initializer_list<int> fds)
 {
     struct stat named;
-    if (::stat(path, &named) != 0 || !S_ISREG(named.st_mode))
+    if (::stat(path, &named) != 0 || S_ISCHR(named.st_mode) || S_ISSOCK(named.st_mode))
         return false;
     for (int fd : fds) {
         struct stat open;
@@ -575,6 +599,13 @@ bool isOpenOnAny(const char* path, std::initializer_list<int> fds)
             return true;
     }
     return false;
+}
+
+bool isStandardOutputFile(const char* path)
+{
+    struct stat named;
+    struct stat open;
+    return ::stat(path, &named) == 0 && S_ISREG(named.st_mode) && isOpenOn(named, 1, open);
 }
 
 bool separateOutputFromInputs(int fd, std::initializer_list<int> inputs)
@@ -590,9 +621,17 @@ bool separateOutputFromInputs(int fd, std::initializer_list<int> inputs)
         if (at >= 0 && at < open.st_size)
             return false;
     }
+    // Each such input gets the read end of a pipe whose write end is
+    // closed: an empty input.
     for (int input : inputs) {
-        if (isOpenOn(output, input, open))
-            openNullOn(input, O_RDONLY | O_CLOEXEC);
+        if (!isOpenOn(output, input, open))
+            continue;
+        int ends[2];
+        if (!pipeAboveStandard(ends))
+            return false;
+        dup2(ends[0], input);
+        ::close(ends[0]);
+        ::close(ends[1]);
     }
     return true;
 }

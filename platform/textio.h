@@ -168,13 +168,18 @@ OutStream& err();
 int openRead(const char* path);
 int openWrite(const char* path);
 
-// Whether path names an existing regular file that is open on one of fds.
+// Whether path names a file that one of fds is open on. Terminals and other
+// character devices, and sockets, never count: they are shared by design.
 bool isOpenOnAny(const char* path, std::initializer_list<int> fds);
+
+// Whether path names the regular file that standard output is open on.
+bool isStandardOutputFile(const char* path);
 
 // For output fd, a regular file that some of inputs are open on too: false
 // when one of them has bytes left to read after its offset. Otherwise each
-// such input, already at its end, reads /dev/null from now on, so that the
-// run cannot read back what it writes to fd; true.
+// such input, already at its end, reads as empty from now on, so that the
+// run cannot read back what it writes to fd; true. False too when no
+// descriptor is left for that.
 bool separateOutputFromInputs(int fd, std::initializer_list<int> inputs);
 
 }  // namespace platform

@@ -52,9 +52,14 @@ int openOrExit(const char* path, OpenFor mode, const char* what)
 
 int openOutputOrExit(const char* path, const char* what, std::initializer_list<int> inputs)
 {
-    // Writing over an input would read back what was just written.
+    // Writing into an input would read back what was just written; a pipe
+    // that we write ourselves would never come to its end.
     if (platform::isOpenOnAny(path, inputs)) {
         platform::err().printf("%s open error %s is an input file\n", what, path);
+        platform::exitProcess(1);
+    }
+    if (platform::isStandardOutputFile(path)) {
+        platform::err().printf("%s open error %s is standard output\n", what, path);
         platform::exitProcess(1);
     }
     return openOrExit(path, OpenFor::Writing, what);

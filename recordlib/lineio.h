@@ -19,9 +19,12 @@ enum class OpenFor { Reading, Writing };
 // ends the run with status 1.
 int openOrExit(const char* path, OpenFor mode, const char* what);
 
-// Opens a named output file as openOrExit does, after refusing a file that
-// is open on one of the input descriptors, before anything is truncated:
-// "WHAT open error NAME is an input file", status 1.
+// Opens a named output file as openOrExit does, before anything is
+// truncated, after refusing a file that one of the input descriptors reads,
+// a pipe or FIFO as much as a regular file: "WHAT open error NAME is an
+// input file"; and then the regular file of standard output, which the two
+// streams would write over each other: "WHAT open error NAME is standard
+// output". Status 1.
 int openOutputOrExit(const char* path, const char* what, std::initializer_list<int> inputs);
 
 // Refuses a standard output that is one of the input descriptors with bytes

@@ -16,7 +16,12 @@ ones give. With --shim, the programs also meet system calls that fail (a
 close() or a write() that goes wrong, through the preloaded shim).
 
 A standard output that is one of the inputs, with bytes left to read, is
-refused before anything is written; elsewhere it works as on a pipe.
+refused before anything is written; elsewhere it works as on a pipe. A
+named output that is standard output's file or an input's pipe is refused
+before it is opened. One socket as both standard input and output works as
+pipes do. Where /dev/null cannot be opened (through the shim), a run with a
+standard descriptor closed, or with its input emptied by its output, ends
+as it does where it can.
 """
 import argparse
 import array
@@ -24,6 +29,7 @@ import fcntl
 import os
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -49,7 +55,11 @@ def drain(stream, into, keep=None):
     head = bytearray()
     tail = bytearray()
     while True:
-        chunk = stream.read1(1 << 16)
+        try:
+            chunk = stream.read1(1 << 16)
+        except ConnectionResetError:
+            # A socket whose peer ended with input unread: the end.
+            chunk = b""
         if not chunk:
             break
         if keep is None or len(head) < keep:
@@ -321,15 +331,74 @@ class Sweep:
         if result[0] is None:
             return
         blocking = self.run(prog, label, args, files, stdin=stdin, stdout="pipe")
+        self.same_run(prog, label, result, blocking, "a blocking run")
+
+    def same_run(self, prog, label, result, reference, what, files=None, reference_files=None):
+        """Status, standard output and error (and, when given, the files left)
+        of a run against those of a reference run, dates aside."""
+        if result[0] is None or reference[0] is None:
+            return
 
         def without_dates(r):
             return r[0], dateless(r[1]), dateless(r[2])
         # Most runs are equal as they are; the pattern is slow over megabytes.
-        if result != blocking and without_dates(result) != without_dates(blocking):
-            self.fail(prog, label, "status %s, %d bytes out, stderr %r; a blocking run gives "
+        if result != reference and without_dates(result) != without_dates(reference):
+            self.fail(prog, label, "status %s, %d bytes out, stderr %r; %s gives "
                       "status %s, %d bytes out, stderr %r"
-                      % (result[0], len(result[1]), result[2][:300], blocking[0],
-                         len(blocking[1]), blocking[2][:300]))
+                      % (result[0], len(result[1]), result[2][:300], what, reference[0],
+                         len(reference[1]), reference[2][:300]))
+        elif files != reference_files:
+            differ = sorted(k for k in set(files) | set(reference_files)
+                            if files.get(k) != reference_files.get(k))
+            self.fail(prog, label, "files %s differ from those of %s" % (differ, what))
+
+    def same_without_dev_null(self, prog, label, args, files, **kw):
+        """Where /dev/null cannot be opened, a run must end as it does where
+        it can: the same status, output, messages and files."""
+        if not self.preload:
+            return
+        plain_files, missing_files = {}, {}
+        plain = self.run(prog, label, args, files, written=plain_files, **kw)
+        missing = self.run(prog, label + ", no /dev/null", args, files, written=missing_files,
+                           faults={"KOL_FAULT_DEVNULL": "1"}, **kw)
+        self.same_run(prog, label + ", no /dev/null", missing, plain, "a run with /dev/null",
+                      missing_files, plain_files)
+
+    def run_on_socket(self, prog, label, args, files, stdin):
+        """Runs a program with one socket as both standard input and output,
+        as a terminal or a network service would start it: the input is sent
+        and its end shut, the output read until the program ends. Returns
+        (status, stdout, stderr)."""
+        self.runs += 1
+        with tempfile.TemporaryDirectory(prefix="kolsweep.") as work:
+            for name, content in files.items():
+                with open(os.path.join(work, name), "wb") as f:
+                    f.write(content)
+            ours, theirs = socket.socketpair()
+            with ours, ours.makefile("rb") as reader:
+                proc = subprocess.Popen([os.path.join(self.bindir, prog)] + args, cwd=work,
+                                        stdin=theirs, stdout=theirs, stderr=subprocess.PIPE)
+                theirs.close()
+                out, err = [], []
+                threads = [threading.Thread(target=drain, args=(reader, out)),
+                           threading.Thread(target=drain, args=(proc.stderr, err, ERR_KEPT))]
+                for t in threads:
+                    t.start()
+                try:
+                    ours.sendall(stdin)
+                    ours.shutdown(socket.SHUT_WR)
+                except OSError:
+                    pass
+                try:
+                    status = proc.wait(20)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+                    self.fail(prog, label, "did not finish in 20 s")
+                    status = None
+                for t in threads:
+                    t.join()
+                return status, out[0], err[0]
 
     def fail(self, prog, label, text):
         self.failures.append("%s [%s]: %s" % (prog, label, text))
@@ -452,8 +521,16 @@ def sweep_program(s, p):
         def fault(label, faults):
             return run(label, faults=faults, timeout=10)
         if "stdout_full" in p:
-            s.expect(prog, "write() to stdout returns 0",
-                     fault("stdout write 0", {"KOL_FAULT_WRITE0": "1"}), p["stdout_full"])
+            write0 = fault("stdout write 0", {"KOL_FAULT_WRITE0": "1"})
+            s.expect(prog, "write() to stdout returns 0", write0, p["stdout_full"])
+            # A stream whose write failed is not closed again: its failure
+            # is told once.
+            label = "write() to stdout returns 0 and close() fails"
+            both = fault("stdout write 0, close fails", {"KOL_FAULT_WRITE0": "1", "KOL_FAULT_CLOSE": "1"})
+            if both[0] is not None and write0[0] is not None and (
+                    both[0] != write0[0] or message_lines(both[2]) != message_lines(write0[2])):
+                s.fail(prog, label, "status %s, stderr %r; expected status %s, stderr %r"
+                       % (both[0], both[2][:300], write0[0], write0[2][:300]))
         if p.get("reports", False):
             result = fault("stderr write 0", {"KOL_FAULT_WRITE0": "2"})
             if result[0] == 0:
@@ -488,6 +565,19 @@ def sweep_program(s, p):
             if plain[0] != 0 or result != plain:
                 s.fail(prog, label, "status %s, stderr %r; expected status 0 and the output of "
                        "a run without the fault" % (result[0], result[2][:300]))
+
+    # One socket as standard input and output, as at a terminal: the same
+    # as through pipes.
+    if p.get("stdin_data", True) and stdin:
+        label = "stdin and stdout one socket"
+        s.same_run(prog, label, s.run_on_socket(prog, label, args, files, stdin),
+                   run("stdin and stdout pipes", stdout="pipe"), "a run through pipes")
+
+    # Each standard descriptor closed where /dev/null cannot be opened: no
+    # file opened later takes its place.
+    for closed in ("<&-", ">&-", "2>&-"):
+        s.same_without_dev_null(prog, "closed " + closed, args, files, stdin=stdin, stdout="pipe",
+                                redirect=closed, shell_prefix=FILE_LIMIT + "exec")
 
     # Non-blocking pipes: input that comes in pieces, a reader that lags.
     if p.get("stdin_data", True) and stdin:
@@ -578,6 +668,7 @@ def sweep_program(s, p):
         run("10,000-byte name", files=long_name)
 
     sweep_output_on_input(s, p, files, stdin)
+    sweep_named_outputs(s, p, files, stdin)
 
 
 # Standard input as a file of the run's directory.
@@ -648,6 +739,46 @@ def sweep_output_on_input(s, p, files, stdin):
         emptied = run(label, given, feed + ">" + name)
         empty = run("stdout on a pipe, input empty", dict(given, **{name: b""}), feed)
         compare(label, emptied, name, empty)
+        s.same_without_dev_null(prog, label, args, given, stdout="pipe", redirect=feed + ">" + name,
+                                shell_prefix=FILE_LIMIT + "exec")
+
+
+def sweep_named_outputs(s, p, files, stdin):
+    """A named output (named maps its argument to the WHAT of its messages)
+    that is standard output's regular file, by its own name or as
+    /dev/stdout, is refused before it is opened: every file keeps its bytes.
+    So is one that is the pipe an input comes from, which would never come
+    to its end. A named output on standard output's pipe stays allowed."""
+    prog = p["name"]
+    args = p.get("args", [])
+    for name, what in p.get("named", {}).items():
+        def naming(output, given=args):
+            return [output if a == name else a for a in given]
+        for output, target in ((name, name), ("/dev/stdout", "out")):
+            label = "%s is standard output's file, named %s" % (name, output)
+            given = dict(files, **{target: b"old\r\n"})
+            after = {}
+            result = s.run(prog, label, naming(output), given, stdin=stdin, stdout="pipe",
+                           redirect=">>" + target, written=after)
+            s.expect_alone(prog, label, result, [1, "%s open error %s is standard output" % (what, output)])
+            if after != given:
+                s.fail(prog, label, "files changed")
+        # The input that the pipe feeds: standard input, or the first
+        # streamed file read as /dev/stdin.
+        piped_args, piped_stdin = naming("/dev/stdin"), stdin
+        if "streamed" in p:
+            first = p["streamed"][0]
+            piped_args = [("/dev/stdin" if a == first else a) for a in piped_args]
+            piped_stdin = files[first]
+        label = "%s is an input's pipe" % name
+        s.expect_alone(prog, label, s.run(prog, label, piped_args, files, stdin=piped_stdin, timeout=10),
+                       [1, "%s open error /dev/stdin is an input file" % what])
+        label = "%s on standard output's pipe" % name
+        result = s.run(prog, label, naming("/dev/stdout"), files, stdin=stdin, stdout="pipe")
+        plain = s.run(prog, label, args, files, stdin=stdin, stdout="pipe")
+        if result[0] is not None and (result[0] != 0 or len(result[1]) <= len(plain[1])):
+            s.fail(prog, label, "status %s, %d bytes out; expected status 0 and more than the %d "
+                   "bytes of standard output alone" % (result[0], len(result[1]), len(plain[1])))
 
 
 def preload_list(bindir, shim, sanitized):

@@ -5,11 +5,16 @@
 //   KOL_FAULT_WRITE0=TARGET  write() to TARGET returns 0 for a non-empty buffer
 //   KOL_FAULT_ALIGNED=1      aligned_alloc() has no memory to give, as when
 //                            the system has no huge pages left
+//   KOL_FAULT_DEVNULL=1      opening /dev/null fails with ENOENT, as in a
+//                            root without /dev
 // TARGET is a descriptor number or the name of a file; a file is recognised
 // by device and inode, however it was opened.
 #include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -39,6 +44,7 @@ F next(F& cached, const char* name)
 }
 
 int (*realClose)(int);
+int (*realOpen)(const char*, int, ...);
 void* (*realAlignedAlloc)(size_t, size_t);
 ssize_t (*realWrite)(int, const void*, size_t);
 
@@ -70,4 +76,23 @@ extern "C" void* aligned_alloc(size_t alignment, size_t size)
         return nullptr;
     }
     return next(realAlignedAlloc, "aligned_alloc")(alignment, size);
+}
+
+// The programs open every file with open().
+extern "C" int open(const char* path, int flags, ...)
+{
+    // The mode argument is there only when a file may be created.
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, int));
+        va_end(args);
+    }
+    const char* fault = std::getenv("KOL_FAULT_DEVNULL");
+    if (fault && *fault == '1' && std::strcmp(path, "/dev/null") == 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    return next(realOpen, "open")(path, flags, mode);
 }
