@@ -22,8 +22,8 @@ bool anyWriteFailed = false;
 int writeFailStatus = 1;
 bool exiting = false;
 OutStream* standardOutput = nullptr;
-// Standard output was closed when we started: a pipe's read end stands in
-// for it.
+// Standard output was closed when we started: a descriptor that cannot be
+// written stands in for it.
 bool standardOutputMissing = false;
 
 // A descriptor that whoever started us set non-blocking: wait until it is
@@ -110,29 +110,6 @@ void flushAtExit()
     }
 }
 
-// Both ends of a new pipe on descriptors above the standard ones, so that
-// neither takes the place of one that is closed; false when there are none
-// to be had.
-bool pipeAboveStandard(int ends[2])
-{
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-        return false;
-    for (int i = 0; i < 2; ++i) {
-        if (ends[i] > 2)
-            continue;
-        int moved = ::fcntl(ends[i], F_DUPFD_CLOEXEC, 3);
-        ::close(ends[i]);
-        ends[i] = moved;
-    }
-    if (ends[0] >= 0 && ends[1] >= 0)
-        return true;
-    for (int i = 0; i < 2; ++i) {
-        if (ends[i] >= 0)
-            ::close(ends[i]);
-    }
-    return false;
-}
-
 // Whether descriptor fd is open on the file that file describes; open gets
 // the descriptor's status.
 bool isOpenOn(const struct stat& file, int fd, struct stat& open)
@@ -140,29 +117,28 @@ bool isOpenOn(const struct stat& file, int fd, struct stat& open)
     return ::fstat(fd, &open) == 0 && open.st_dev == file.st_dev && open.st_ino == file.st_ino;
 }
 
-// A standard descriptor closed by the caller gets the wrong end of a pipe,
-// so that its use fails instead of some file opened later taking its
-// number. A pipe needs no file system: this holds where /dev/null is
-// missing too.
+// A standard descriptor closed by the caller gets a descriptor that names
+// the root directory without opening it, so that its use fails with EBADF
+// instead of some file opened later taking its number. The root is there
+// where /dev is not, and opened again by name (as /dev/stdin) it is a
+// directory: a failed read, never a wait.
 struct StandardDescriptors {
     StandardDescriptors()
     {
         bool closed[3];
-        bool anyClosed = false;
-        for (int fd = 0; fd <= 2; ++fd) {
+        for (int fd = 0; fd <= 2; ++fd)
             closed[fd] = fcntl(fd, F_GETFD) < 0 && errno == EBADF;
-            anyClosed = anyClosed || closed[fd];
-        }
         standardOutputMissing = closed[1];
-        int ends[2];
-        if (!anyClosed || !pipeAboveStandard(ends))
+        if (!closed[0] && !closed[1] && !closed[2])
+            return;
+        // The lowest closed descriptor is the one this takes.
+        int standIn = ::open("/", O_PATH);
+        if (standIn < 0)
             return;
         for (int fd = 0; fd <= 2; ++fd) {
-            if (closed[fd])
-                dup2(fd == 0 ? ends[1] : ends[0], fd);
+            if (closed[fd] && fd != standIn)
+                dup2(standIn, fd);
         }
-        ::close(ends[0]);
-        ::close(ends[1]);
     }
 } standardDescriptors;
 
@@ -622,12 +598,12 @@ bool separateOutputFromInputs(int fd, std::initializer_list<int> inputs)
             return false;
     }
     // Each such input gets the read end of a pipe whose write end is
-    // closed: an empty input.
+    // closed: an empty input, also when opened again by name.
     for (int input : inputs) {
         if (!isOpenOn(output, input, open))
             continue;
         int ends[2];
-        if (!pipeAboveStandard(ends))
+        if (::pipe2(ends, O_CLOEXEC) != 0)
             return false;
         dup2(ends[0], input);
         ::close(ends[0]);

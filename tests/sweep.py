@@ -578,6 +578,13 @@ def sweep_program(s, p):
     for closed in ("<&-", ">&-", "2>&-"):
         s.same_without_dev_null(prog, "closed " + closed, args, files, stdin=stdin, stdout="pipe",
                                 redirect=closed, shell_prefix=FILE_LIMIT + "exec")
+    # A closed standard input opened again by name ends the run, never
+    # holds it up.
+    if "streamed" in p:
+        first = p["streamed"][0]
+        label = "%s named /dev/stdin, stdin closed" % first
+        s.orderly(prog, label, run(label, args=[("/dev/stdin" if a == first else a) for a in args],
+                                   redirect="<&-", timeout=10))
 
     # Non-blocking pipes: input that comes in pieces, a reader that lags.
     if p.get("stdin_data", True) and stdin:
