@@ -564,24 +564,19 @@ int openWrite(const char* path)
     return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
 
-bool isOpenOnAny(const char* path, std::initializer_list<int> fds)
+NamedOutput classifyNamedOutput(const char* path, std::initializer_list<int> inputs)
 {
     struct stat named;
     if (::stat(path, &named) != 0 || S_ISCHR(named.st_mode) || S_ISSOCK(named.st_mode))
-        return false;
-    for (int fd : fds) {
-        struct stat open;
-        if (isOpenOn(named, fd, open))
-            return true;
-    }
-    return false;
-}
-
-bool isStandardOutputFile(const char* path)
-{
-    struct stat named;
+        return NamedOutput::Apart;
     struct stat open;
-    return ::stat(path, &named) == 0 && S_ISREG(named.st_mode) && isOpenOn(named, 1, open);
+    for (int fd : inputs) {
+        if (isOpenOn(named, fd, open))
+            return NamedOutput::Input;
+    }
+    if (S_ISREG(named.st_mode) && isOpenOn(named, 1, open))
+        return NamedOutput::StandardOutput;
+    return NamedOutput::Apart;
 }
 
 bool separateOutputFromInputs(int fd, std::initializer_list<int> inputs)

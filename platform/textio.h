@@ -168,12 +168,12 @@ OutStream& err();
 int openRead(const char* path);
 int openWrite(const char* path);
 
-// Whether path names a file that one of fds is open on. Terminals and other
-// character devices, and sockets, never count: they are shared by design.
-bool isOpenOnAny(const char* path, std::initializer_list<int> fds);
-
-// Whether path names the regular file that standard output is open on.
-bool isStandardOutputFile(const char* path);
+// What a named output file is to the run. Input: a file that one of inputs
+// is open on, a pipe or FIFO as much as a regular file. StandardOutput: the
+// regular file that standard output is open on. Terminals and other
+// character devices, and sockets, are shared by design and always Apart.
+enum class NamedOutput { Apart, Input, StandardOutput };
+NamedOutput classifyNamedOutput(const char* path, std::initializer_list<int> inputs);
 
 // For output fd, a regular file that some of inputs are open on too: false
 // when one of them has bytes left to read after its offset. Otherwise each

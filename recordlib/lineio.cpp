@@ -54,12 +54,11 @@ int openOutputOrExit(const char* path, const char* what, std::initializer_list<i
 {
     // Writing into an input would read back what was just written; a pipe
     // that we write ourselves would never come to its end.
-    if (platform::isOpenOnAny(path, inputs)) {
-        platform::err().printf("%s open error %s is an input file\n", what, path);
-        platform::exitProcess(1);
-    }
-    if (platform::isStandardOutputFile(path)) {
-        platform::err().printf("%s open error %s is standard output\n", what, path);
+    platform::NamedOutput clash = platform::classifyNamedOutput(path, inputs);
+    if (clash != platform::NamedOutput::Apart) {
+        platform::err().printf("%s open error %s is %s\n", what, path,
+                               clash == platform::NamedOutput::Input ? "an input file"
+                                                                     : "standard output");
         platform::exitProcess(1);
     }
     return openOrExit(path, OpenFor::Writing, what);
