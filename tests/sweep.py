@@ -443,6 +443,11 @@ def last_message(err):
     return lines[-1] if lines else b""
 
 
+def renamed(args, name, new):
+    """The arguments with every one that is name replaced by new."""
+    return [new if a == name else a for a in args]
+
+
 def quote(text):
     return "'" + text.replace("'", "'\\''") + "'"
 
@@ -583,8 +588,8 @@ def sweep_program(s, p):
     if "streamed" in p:
         first = p["streamed"][0]
         label = "%s named /dev/stdin, stdin closed" % first
-        s.orderly(prog, label, run(label, args=[("/dev/stdin" if a == first else a) for a in args],
-                                   redirect="<&-", timeout=10))
+        s.orderly(prog, label, run(label, args=renamed(args, first, "/dev/stdin"), redirect="<&-",
+                                   timeout=10))
 
     # Non-blocking pipes: input that comes in pieces, a reader that lags.
     if p.get("stdin_data", True) and stdin:
@@ -759,29 +764,27 @@ def sweep_named_outputs(s, p, files, stdin):
     prog = p["name"]
     args = p.get("args", [])
     for name, what in p.get("named", {}).items():
-        def naming(output, given=args):
-            return [output if a == name else a for a in given]
         for output, target in ((name, name), ("/dev/stdout", "out")):
             label = "%s is standard output's file, named %s" % (name, output)
             given = dict(files, **{target: b"old\r\n"})
             after = {}
-            result = s.run(prog, label, naming(output), given, stdin=stdin, stdout="pipe",
+            result = s.run(prog, label, renamed(args, name, output), given, stdin=stdin, stdout="pipe",
                            redirect=">>" + target, written=after)
             s.expect_alone(prog, label, result, [1, "%s open error %s is standard output" % (what, output)])
             if after != given:
                 s.fail(prog, label, "files changed")
         # The input that the pipe feeds: standard input, or the first
         # streamed file read as /dev/stdin.
-        piped_args, piped_stdin = naming("/dev/stdin"), stdin
+        piped_args, piped_stdin = renamed(args, name, "/dev/stdin"), stdin
         if "streamed" in p:
             first = p["streamed"][0]
-            piped_args = [("/dev/stdin" if a == first else a) for a in piped_args]
+            piped_args = renamed(piped_args, first, "/dev/stdin")
             piped_stdin = files[first]
         label = "%s is an input's pipe" % name
         s.expect_alone(prog, label, s.run(prog, label, piped_args, files, stdin=piped_stdin, timeout=10),
                        [1, "%s open error /dev/stdin is an input file" % what])
         label = "%s on standard output's pipe" % name
-        result = s.run(prog, label, naming("/dev/stdout"), files, stdin=stdin, stdout="pipe")
+        result = s.run(prog, label, renamed(args, name, "/dev/stdout"), files, stdin=stdin, stdout="pipe")
         plain = s.run(prog, label, args, files, stdin=stdin, stdout="pipe")
         if result[0] is not None and (result[0] != 0 or len(result[1]) <= len(plain[1])):
             s.fail(prog, label, "status %s, %d bytes out; expected status 0 and more than the %d "
